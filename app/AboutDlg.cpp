@@ -1,0 +1,117 @@
+#include "AboutDlg.h"
+
+#include "Bevel.h"
+#include "CursorGuard.h"
+#include "ProgramValues.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QFont dialogFont(int pixelSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
+{
+    auto *label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+TBevel *makeLine(QWidget *parent, const char *name, int top)
+{
+    auto *bevel = new TBevel(TBevel::BottomLine, parent);
+    bevel->setObjectName(QLatin1String(name));
+    bevel->setGeometry(90, top, 250, 2);
+    return bevel;
+}
+
+} // namespace
+
+TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_values(values)
+{
+    setObjectName(QStringLiteral("AboutDialog"));
+    setFixedSize(378, 323);
+    setFont(dialogFont(11));
+    QPalette text = palette();
+    text.setColor(QPalette::WindowText, Qt::black);
+    setPalette(text);
+    createComponents();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+void TAboutDialog::createComponents()
+{
+    m_aboutIco = new QLabel(this);
+    m_aboutIco->setObjectName(QStringLiteral("AboutIco"));
+    m_aboutIco->setPixmap(QIcon(QStringLiteral(":/pictures/icon32.xpm")).pixmap(32, 32));
+    m_aboutIco->move(26, 20);
+    m_aboutIco->adjustSize();
+
+    m_labProd = makeLabel(this, "LabProd_1", QString(), 90, 24);
+    m_labProd->setFont(dialogFont(19));
+
+    makeLabel(this, "LabNotice", QStringLiteral("Copyright \u00A9 2024-2026 Kelmaris"), 90, 76);
+    makeLine(this, "Bevel1", 98);
+    makeLabel(this, "Label3", QStringLiteral("12 Lantern Row"), 90, 108);
+    makeLabel(this, "Label4", QStringLiteral("Harwick HW1 4QZ"), 90, 124);
+    makeLabel(this, "Label5", QStringLiteral("Freeland"), 90, 140);
+    makeLabel(this, "EmailLab", QStringLiteral("email: quorvid@kelmaris.example"), 90, 166);
+    makeLabel(this, "WWWLabel", QStringLiteral("web: https://www.kelmaris.example/"), 90, 182);
+    makeLine(this, "Bevel2", 204);
+
+    m_closeBut = new QPushButton(QStringLiteral("&Close"), this);
+    m_closeBut->setObjectName(QStringLiteral("CloseBut"));
+    m_closeBut->setFocusPolicy(Qt::NoFocus);
+    m_closeBut->setAutoDefault(false);
+    m_closeBut->setGeometry(156, 280, 74, 23);
+    connect(m_closeBut, &QPushButton::clicked, this, &TAboutDialog::CloseButClick);
+}
+
+void TAboutDialog::FormCreate()
+{
+    const CursorGuard hourglass;
+    setWindowTitle(QStringLiteral("About ") + m_values.MainCaption);
+    m_labProd->setText(m_values.ProductName + QLatin1Char(' ') + m_values.ProductVersion +
+                       QStringLiteral(" for Windows"));
+    m_labProd->adjustSize();
+}
+
+void TAboutDialog::CloseButClick()
+{
+    reject();
+}
+
+void TAboutDialog::FormKeyDown(QObject *, quint16 &key, Qt::KeyboardModifiers)
+{
+    if (key == VK_RETURN)
+        CloseButClick();
+}
+
+void TAboutDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Every key goes to FormKeyDown alone: Escape, in particular, does not close the box.
+    quint16 key = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = VK_RETURN;
+    FormKeyDown(this, key, event->modifiers());
+    event->accept();
+}

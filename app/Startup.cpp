@@ -1,0 +1,32 @@
+#include "Startup.h"
+
+#include "AboutDlg.h"
+#include "Sleeper.h"
+#include "WaitWin.h"
+
+#include <QApplication>
+
+QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &sleeper)
+{
+    auto splash = std::make_unique<TWaitDialog>();
+    splash->showPainted();
+
+    QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
+    qApp->setProperty("helpFile", QLatin1String(ApplicationHelpFile));
+
+    m_mainDialog = std::make_unique<TMainDialog>(m_values, services);
+    m_aboutDialog = std::make_unique<TAboutDialog>(m_values);
+    m_mainDialog->setAboutDialog(m_aboutDialog.get());
+
+    // Holds the splash; no events are handled meanwhile, so nothing repaints.
+    sleeper.sleep(3000);
+    splash.reset();
+}
+
+QuorvidProgram::~QuorvidProgram() = default;
+
+int QuorvidProgram::run()
+{
+    m_mainDialog->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MainDlg.h"
+#include "ProgramValues.h"
+
+#include <memory>
+
+class Sleeper;
+class TAboutDialog;
+class TWaitDialog;
+
+// The program's windows and values for one run, made by the start-up sequence: the splash, the
+// main window, the About box, the three-second hold, the splash gone.
+class QuorvidProgram
+{
+public:
+    QuorvidProgram(const MainDialogServices &services, Sleeper &sleeper);
+    ~QuorvidProgram();
+
+    TMainDialog *MainDialog() const { return m_mainDialog.get(); }
+    TAboutDialog *AboutDialog() const { return m_aboutDialog.get(); }
+    ProgramValues &Values() { return m_values; }
+
+    // Shows the main window and runs the message loop until it closes.
+    int run();
+
+private:
+    ProgramValues m_values;
+    std::unique_ptr<TMainDialog> m_mainDialog;
+    std::unique_ptr<TAboutDialog> m_aboutDialog;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class TBevel;
+
+// The splash window: black, borderless, always on top, centred, with the splash picture and a
+// raised frame. It becomes visible as it is created.
+class TWaitDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TWaitDialog(QWidget *parent = nullptr);
+
+    // Shows the window in front and paints it before returning, so that it stands fully drawn
+    // through the blocking start-up work that follows.
+    void showPainted();
+
+private:
+    QLabel *m_image;
+    TBevel *m_bevel;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MD5.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CellStore;
+class QObject;
+class TOpenDialog;
+
+// The grid's columns.
+enum ListColumn { StatusColumn = 0, FingerprintColumn = 1, FileNameColumn = 2 };
+
+// The 16 digest bytes as upper-case hexadecimal pairs joined by ":", 47 characters.
+QByteArray FingerprintText(const TMD5Digest &digest);
+
+// Writes the three header texts into row 0.
+void WriteHeaderRow(CellStore &cells);
+
+// The fingerprint text of the file at path, or nothing when the file could not be read in full.
+// The component is owned by owner while it runs and freed right after.
+std::optional<QByteArray> FileFingerprint(const QByteArray &path, QObject *owner);
+
+// Select: shows the open dialog for several existing files; on confirm the list becomes one
+// empty row per chosen file with its full path in the File Name column.
+void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells);
+
+// Clear: empties every cell and leaves the header row and one blank row for each file that the
+// open dialog returned at its last showing.
+void ClearList(const TOpenDialog &dialog, CellStore &cells);
+
+// Generate: writes the fingerprint text of each row's file into its Fingerprint cell, top to
+// bottom; a file that cannot be read gets an empty cell, never a digest-looking text.
+void GenerateFingerprints(CellStore &cells, QObject *owner);
+
+// Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
+// for byte, and "NOK" otherwise, calling showErr(2) for every "NOK". A file that cannot be read
+// is "NOK" whatever the cell holds.
+void VerifyFingerprints(CellStore &cells, QObject *owner, const std::function<void(int)> &showErr);

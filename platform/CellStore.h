@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+
+#include <array>
+#include <vector>
+
+// The cells of the fingerprint grid: rows of three 8-bit texts. Row 0 is the header row, rows 1 to
+// RowCount() - 1 are the data rows. Cells keep their bytes exactly; only display and editing
+// decode them (as file names are decoded), so a name reaches the file system unchanged.
+//
+// As a Qt model, the header row is the horizontal header and data row r is model row r - 1.
+class CellStore : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ColCount = 3;
+
+    // Starts with the header row and one empty data row.
+    explicit CellStore(QObject *parent = nullptr);
+
+    // Cell (col, row); an out-of-range cell reads as empty and ignores writes.
+    QByteArray Cells(int col, int row) const;
+    void SetCells(int col, int row, const QByteArray &text);
+
+    int RowCount() const;
+    // Rows added at the end are empty; rows removed at the end go with their cells. The header
+    // row always stays, so a count below 1 is taken as 1.
+    void SetRowCount(int rows);
+
+    // Empties every cell of every row, the header row included; the row count stays.
+    void Clear();
+
+    // Sorts the data rows by one column, keeping rows whole and the order of equal rows in both
+    // directions. Cells compare as text without regard to case, unless every data cell of the
+    // column reads as a number, or every one as a date and time, or every one as a time.
+    // Persistent indexes (the view's current cell among them) move with their rows.
+    void SortRows(int col, Qt::SortOrder order);
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    using Row = std::array<QByteArray, ColCount>;
+    std::vector<Row> m_rows; // m_rows[0] is the header row
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QString>
+
+#include <new>
+#include <utility>
+
+class QWidget;
+
+// The standard error box: caption "Quorvid 3.4", error icon, OK button, the message and a ".".
+class ErrorBox
+{
+public:
+    virtual ~ErrorBox() = default;
+    // text is shown as it stands; guarded() has already appended the "."
+    virtual void show(const QString &text) = 0;
+};
+
+class MessageBoxErrorBox final : public ErrorBox
+{
+public:
+    MessageBoxErrorBox(QString caption, QWidget *parent) : m_caption(std::move(caption)), m_parent(parent) {}
+    void show(const QString &text) override;
+
+private:
+    QString m_caption;
+    QWidget *m_parent;
+};
+
+// The message of an escaping exception, as the error box shows it before the ".".
+QString exceptionMessage(const std::exception &e);
+
+// Runs a handler; an exception that escapes it goes to the error box and no further, since no
+// exception may cross Qt's event loop.
+template <typename Handler>
+void guarded(ErrorBox &box, Handler &&handler)
+{
+    QString message;
+    try {
+        std::forward<Handler>(handler)();
+        return;
+    } catch (const std::exception &e) {
+        message = exceptionMessage(e);
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
+    }
+    box.show(message + QLatin1Char('.'));
+}

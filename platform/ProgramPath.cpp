@@ -1,0 +1,6 @@
+#include "ProgramPath.h"
+
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTableView>
+
+class CellStore;
+
+// The fingerprint grid's view over a CellStore: the header row shown as the column header, data
+// cells edited in place with the editor always open, a range of cells selectable, Tab left to
+// the focus chain, rows 24 pixels high and not sizeable, columns sized by dragging a divider in
+// the header.
+//
+// Click sorting: releasing the left or middle button over a header cell, with no Shift, Ctrl or
+// Alt held, sorts the data rows ascending by that column; the right button sorts descending.
+// The end of a divider drag never sorts. The hourglass shows while the rows are sorted.
+class TSortGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TSortGrid(CellStore *cells, QWidget *parent = nullptr);
+
+    CellStore *cellStore() const { return m_cells; }
+
+    bool ClickSorting = true;
+
+    int ColWidths(int col) const;
+    // Reports ColumnWidthsChanged, from inside this call, only when the width really changes.
+    void SetColWidths(int col, int width);
+
+signals:
+    // A column's width was set to a new value, or the user finished dragging a divider.
+    void ColumnWidthsChanged();
+
+private:
+    CellStore *m_cells;
+};

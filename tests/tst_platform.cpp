@@ -1,0 +1,170 @@
+#include "ErrorBox.h"
+#include "FileDialogs.h"
+#include "ProgramPath.h"
+#include "fakes/FakeChooser.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+class RecordingErrorBox final : public ErrorBox
+{
+public:
+    QStringList shown;
+    void show(const QString &text) override { shown << text; }
+};
+
+} // namespace
+
+class tst_Platform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void guardedShowsEscapingExceptions_data();
+    void guardedShowsEscapingExceptions();
+    void guardedPassesQuietHandlers();
+    void nameFilters_data();
+    void nameFilters();
+    void openDialogKeepsLastFiles();
+    void saveDialogReturnsChosenPath();
+    void folderOfPath_data();
+    void folderOfPath();
+    void programFolderIsTheExecutablesFolder();
+};
+
+void tst_Platform::guardedShowsEscapingExceptions_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("own exception") << 0 << "File not found.";
+    QTest::addRow("out of memory") << 1 << "Out of memory.";
+    QTest::addRow("standard exception") << 2 << "bad index.";
+    QTest::addRow("anything else") << 3 << "Unknown exception.";
+}
+
+void tst_Platform::guardedShowsEscapingExceptions()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    RecordingErrorBox box;
+    bool after = false;
+    guarded(box, [&] {
+        switch (kind) {
+        case 0:
+            throw Exception(QStringLiteral("File not found"));
+        case 1:
+            throw std::bad_alloc();
+        case 2:
+            throw std::out_of_range("bad index");
+        default:
+            throw 42;
+        }
+        after = true;
+    });
+    QCOMPARE(box.shown, QStringList{expected});
+    QVERIFY(!after);
+}
+
+void tst_Platform::guardedPassesQuietHandlers()
+{
+    RecordingErrorBox box;
+    int runs = 0;
+    guarded(box, [&] { ++runs; });
+    QCOMPARE(runs, 1);
+    QVERIFY(box.shown.isEmpty());
+}
+
+void tst_Platform::nameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("empty filter shows every file") << "" << QStringList();
+    QTest::addRow("one pair closed by |")
+        << "Fingerprint lists|*.fpt|" << QStringList{"Fingerprint lists (*.fpt)"};
+    QTest::addRow("two pairs in order") << "Lists|*.fpt|All files|*|"
+                                        << QStringList{"Lists (*.fpt)", "All files (*)"};
+    QTest::addRow("several patterns of one pair")
+        << "Texts|*.txt;*.md|" << QStringList{"Texts (*.txt *.md)"};
+    QTest::addRow("a lone | from an empty value") << "|" << QStringList();
+    QTest::addRow("description without pattern is dropped")
+        << "Lists|*.fpt|Orphan|" << QStringList{"Lists (*.fpt)"};
+}
+
+void tst_Platform::nameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(qtNameFilters(filter), expected);
+}
+
+void tst_Platform::openDialogKeepsLastFiles()
+{
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    QVERIFY(dialog.Files.isEmpty());
+
+    chooser.answer({"/data/a.bin", "/data/b.bin"});
+    dialog.Filter = QStringLiteral("Lists|*.fpt|");
+    dialog.Title = QStringLiteral("Pick");
+    dialog.Options = TOpenOptions(ofAllowMultiSelect) | ofFileMustExist;
+    QVERIFY(dialog.Execute());
+    QCOMPARE(dialog.Files, (QList<QByteArray>{"/data/a.bin", "/data/b.bin"}));
+    QCOMPARE(chooser.requests.last().title, QStringLiteral("Pick"));
+    QCOMPARE(chooser.requests.last().filter, QStringLiteral("Lists|*.fpt|"));
+    QCOMPARE(chooser.requests.last().options, TOpenOptions(ofAllowMultiSelect) | ofFileMustExist);
+    QCOMPARE(chooser.requests.last().kind, FileRequest::Open);
+
+    // The next showing proposes the first file returned last, and a cancel empties the list.
+    chooser.cancel();
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(chooser.requests.last().fileName, QByteArray("/data/a.bin"));
+    QVERIFY(dialog.Files.isEmpty());
+}
+
+void tst_Platform::saveDialogReturnsChosenPath()
+{
+    FakeChooser chooser;
+    TSaveDialog dialog(chooser);
+    dialog.FileName = "default.fpt";
+    chooser.answer({"/lists/week.fpt"});
+    QVERIFY(dialog.Execute());
+    QCOMPARE(chooser.requests.last().fileName, QByteArray("default.fpt"));
+    QCOMPARE(chooser.requests.last().kind, FileRequest::Save);
+    QCOMPARE(dialog.FileName, QByteArray("/lists/week.fpt"));
+
+    chooser.cancel();
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(dialog.FileName, QByteArray("/lists/week.fpt"));
+}
+
+void tst_Platform::folderOfPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addRow("file in a folder") << QByteArray("/lists/week.fpt") << QByteArray("/lists/");
+    QTest::addRow("bare name") << QByteArray("week.fpt") << QByteArray();
+    QTest::addRow("folder only") << QByteArray("/data/sub/") << QByteArray("/data/sub/");
+    QTest::addRow("root") << QByteArray("/x") << QByteArray("/");
+}
+
+void tst_Platform::folderOfPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, folder);
+    QCOMPARE(folderOf(path), folder);
+}
+
+void tst_Platform::programFolderIsTheExecutablesFolder()
+{
+    const QByteArray folder = programFolder();
+    QVERIFY(folder.endsWith('/'));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(programFilePath())).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+}
+
+QTEST_GUILESS_MAIN(tst_Platform)
+#include "tst_platform.moc"
