@@ -42,13 +42,10 @@ FONT_SOURCE = {
     "2": [".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"],
     "3": [".###.", "#...#", "....#", "..##.", "....#", "#...#", ".###."],
     "4": ["...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."],
-    "5": ["#####", "#....", "####.", "....#", "....#", "#...#", ".###."],
     "6": ["..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."],
     "C": [".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."],
-    "D": ["####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."],
     "F": ["#####", "#....", "#....", "####.", "#....", "#....", "#...."],
     "K": ["#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"],
-    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
     "Q": [".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"],
     "a": [".....", ".....", ".###.", "....#", ".####", "#...#", ".####"],
     "d": ["....#", "....#", ".####", "#...#", "#...#", "#...#", ".####"],
@@ -91,12 +88,6 @@ class Canvas:
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
                 self.set(x, y, c)
-
-    def frame(self, x0, y0, x1, y1, c):
-        self.rect(x0, y0, x1, y0, c)
-        self.rect(x0, y1, x1, y1, c)
-        self.rect(x0, y0, x0, y1, c)
-        self.rect(x1, y0, x1, y1, c)
 
     def line(self, x0, y0, x1, y1, c, pen=1):
         """Bresenham's line; a pen wider than 1 stamps a square at every point."""
@@ -143,12 +134,12 @@ class Canvas:
             a = math.radians(start + (end - start) * i / steps)
             self.set(round(cx + rx * math.cos(a)), round(cy + ry * math.sin(a)), c)
 
-    def sprite(self, x, y, rows, colours=None):
+    def sprite(self, x, y, rows):
         """Copies a small picture drawn in palette characters; "." leaves the pixel alone."""
         for j, row in enumerate(rows):
             for i, ch in enumerate(row):
                 if ch != NONE:
-                    self.set(x + i, y + j, colours.get(ch, ch) if colours else ch)
+                    self.set(x + i, y + j, ch)
 
     def outline(self, inside, c):
         """Draws c on every pixel outside `inside` that touches an inside pixel."""
@@ -225,18 +216,6 @@ def page(cv, x0, y0, x1, y1, fold, body="w", edge="k", flap="l"):
     cv.line(corner, y0 + fold, x1, y0 + fold, edge)
 
 
-def loops(cv, cx, cy, x0, y0, x1, y1, c, gaps=()):
-    """Fingerprint ridges in the box: arches around (cx, cy), 2 pixels apart, open below.
-
-    `gaps` lists pixels left blank, to break the ridges the way a real print does."""
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            dx = x - cx
-            d = math.hypot(dx, (y - cy) * 0.8) if y < cy else abs(dx)
-            if round(d) % 2 == 1 and (x, y) not in gaps:
-                cv.set(x, y, c)
-
-
 def fingerprint(cv, cx, cy, rings, step_x, step_y, c, gaps):
     """Loops of ridges around (cx, cy), open at the bottom, broken where `gaps` says."""
     for k in range(1, rings + 1):
@@ -271,15 +250,6 @@ CHECK_24 = [
     "....kk.......",
 ]
 
-CHECK_SMALL = [
-    "......kk",
-    ".....kGk",
-    ".kk.kGk.",
-    "kGGkGk..",
-    ".kGGk...",
-    "..kk....",
-]
-
 PLUS_24 = [
     "..kkkk..",
     "..kGGk..",
@@ -302,7 +272,7 @@ def draw_splash():
     page(cv, 34, 30, 129, 169, 22)
     for y in range(42, 62, 8):
         cv.line(44, y, 96 if y < 50 else 118, y, "l")
-    fingerprint(cv, 82, 112, 7, 4.0, 5.0, "b",
+    fingerprint(cv, 82, 114, 7, 4.5, 5.4, "b",
                 {2: [(280, 300)], 3: [(200, 215)], 4: [(330, 350)], 5: [(240, 252)],
                  6: [(290, 300), (170, 180)], 7: [(230, 245)]})
     cv.disc(121, 158, 19, "k")
@@ -408,7 +378,28 @@ def draw_verify():
 def draw_icon32():
     cv = Canvas(32, 32)
     page(cv, 4, 1, 25, 30, 7)
-    loops(cv, 13, 13, 6, 6, 21, 27, "b", gaps={(10, 9), (16, 12), (8, 20), (14, 23), (18, 17)})
+    cv.sprite(6, 8, [
+        ".....bbbbb.....",
+        "...bb.....bb...",
+        "..b..bbbbb..b..",
+        ".b.bb.....bb.b.",
+        ".b.b..bbb..b.b.",
+        "b.b..b...b..b.b",
+        "b.b.b..b..b.b.b",
+        "b.b.b.b.b.b.b.b",
+        "b.b.b.b.b.b.b.b",
+        "b.b.b.b.b.b...b",
+        "b.b.b.b.b.b...b",
+        "b.b...b.b.b.b.b",
+        "b.b...b.b.b.b.b",
+        "b.b.b.b.b.b.b.b",
+        "..b.b.b.b...b.b",
+        "..b.b.b.b...b.b",
+        "b.b.b...b.b.b..",
+        "b.b.b...b.b.b..",
+        "b...b.b.b.b.b..",
+        "..b.b.b...b....",
+    ])
     cv.disc(24.5, 24.5, 7.5, "k")
     cv.disc(24.5, 24.5, 6.5, "g")
     cv.sprite(20, 21, [
