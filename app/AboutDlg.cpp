@@ -1,6 +1,7 @@
 #include "AboutDlg.h"
 
 #include "Bevel.h"
+#include "Pictures.h"
 #include "CursorGuard.h"
 #include "ProgramValues.h"
 
@@ -46,6 +47,7 @@ TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_values(values)
 {
+    registerPictures();
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedSize(378, 323);
     setFont(dialogFont(11));
@@ -69,7 +71,7 @@ void TAboutDialog::createComponents()
     m_labProd = makeLabel(this, "LabProd_1", QString(), 90, 24);
     m_labProd->setFont(dialogFont(19));
 
-    makeLabel(this, "LabNotice", QStringLiteral("Copyright \u00A9 2024-2026 Kelmaris"), 90, 76);
+    makeLabel(this, "LabNotice", QStringLiteral("Copyright \u00A9 2026 Kelmaris"), 90, 76);
     makeLine(this, "Bevel1", 98);
     makeLabel(this, "Label3", QStringLiteral("12 Lantern Row"), 90, 108);
     makeLabel(this, "Label4", QStringLiteral("Harwick HW1 4QZ"), 90, 124);

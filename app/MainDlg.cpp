@@ -9,6 +9,7 @@
 #include "FileDialogs.h"
 #include "Fingerprints.h"
 #include "ListCommands.h"
+#include "Pictures.h"
 #include "ProgramValues.h"
 #include "SettingsStore.h"
 #include "Shell.h"
@@ -53,6 +54,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
       m_openDialog(std::make_unique<TOpenDialog>(services.chooser)),
       m_saveDialog(std::make_unique<TSaveDialog>(services.chooser))
 {
+    registerPictures();
     setObjectName(QStringLiteral("MainDialog"));
     setFont(windowFont());
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon16.xpm")));

@@ -1,6 +1,7 @@
 #include "WaitWin.h"
 
 #include "Bevel.h"
+#include "Pictures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@ TWaitDialog::TWaitDialog(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_image(new QLabel(this)), m_bevel(new TBevel(TBevel::RaisedFrame, this))
 {
+    registerPictures();
     setObjectName(QStringLiteral("WaitDialog"));
     setFixedSize(438, 265);
     QPalette black = palette();

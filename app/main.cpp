@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    RegFileRegistry registry;
+    FileRegistry registry(FileRegistry::defaultStorePath());
     PosixFileSystem fileSystem;
     ThreadSleeper sleeper;
 

@@ -1,0 +1,471 @@
+#include "AboutDlg.h"
+#include "CellStore.h"
+#include "Fingerprints.h"
+#include "TSortGrid.h"
+#include "fakes/WindowFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QByteArray emptyFileFingerprint = "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E";
+
+QByteArray writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return QFile::encodeName(path);
+}
+
+// One menu's items in order: object name and caption; separators as "-".
+using MenuItems = QList<QPair<QString, QString>>;
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stateRightAfterStart();
+    void menuBar_data();
+    void menuBar();
+    void toolBar_data();
+    void toolBar();
+    void everyCommandRunsItsHandler_data();
+    void everyCommandRunsItsHandler();
+    void columnRuleOnResize();
+    void columnRuleUndoesDividerDrag();
+    void showErrTexts_data();
+    void showErrTexts();
+    void showErrBeepsOncePerCallWithSound();
+    void statusLineOutlivesOtherCommands();
+    void verifyThroughWindow();
+    void sortedRowsKeepTheirFiles();
+    void exceptionInHandlerReachesErrorBox();
+    void exitClosesWithUnsavedList();
+
+private:
+    void triggerItem(const char *name);
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<TMainDialog> m_window;
+};
+
+void tst_MainWindow::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+    m_window = m_fx->makeWindow();
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+    m_fx.reset();
+}
+
+void tst_MainWindow::triggerItem(const char *name)
+{
+    auto *item = m_window->findChild<QAction *>(QLatin1String(name));
+    QVERIFY2(item, name);
+    item->trigger();
+}
+
+void tst_MainWindow::stateRightAfterStart()
+{
+    for (bool shown : {false, true}) {
+        if (shown) {
+            m_window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        }
+        const CellStore &cells = m_window->Cells();
+        QCOMPARE(cells.RowCount(), 2);
+        QCOMPARE(cells.Cells(0, 0), QByteArray("Status"));
+        QCOMPARE(cells.Cells(1, 0), QByteArray("Fingerprint"));
+        QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
+        for (int col = 0; col < 3; ++col)
+            QCOMPARE(cells.Cells(col, 1), QByteArray());
+        TSortGrid *grid = m_window->SortGrid1();
+        QCOMPARE(grid->ColWidths(0), 40);
+        QCOMPARE(grid->ColWidths(1), 300);
+        QCOMPARE(grid->ColWidths(2), 286);
+        QCOMPARE(m_window->StatusText(), QString());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvid 3.4"));
+        QCOMPARE(m_fx->values.MainCaption, QStringLiteral("Quorvid 3.4"));
+        QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("Panel3"))->width(), 632);
+        QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("Panel2"))->height(), 33);
+        QCOMPARE(m_window->statusBar()->height(), 19);
+        QCOMPARE(m_window->statusBar()->objectName(), QStringLiteral("StatusBar"));
+    }
+    for (QAction *item : m_window->findChildren<QAction *>()) {
+        if (item->isSeparator() || item->menu())
+            continue;
+        QCOMPARE(item->isEnabled(), item->objectName() != QLatin1String("SaveFingerprints1"));
+    }
+    for (QToolButton *button : m_window->findChildren<QToolButton *>())
+        QVERIFY(button->isEnabled());
+}
+
+void tst_MainWindow::menuBar_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<MenuItems>("items");
+    QTest::addRow("File") << "Run1" << "&File"
+                          << MenuItems{{"SelectFingerprints1", "S&elect..."},
+                                       {"Load1", "&Load..."},
+                                       {"N4", "-"},
+                                       {"SaveFingerprints1", "&Save"},
+                                       {"SaveAsFingerprints1", "Save &As..."},
+                                       {"N1", "-"},
+                                       {"Exit1", "E&xit"}};
+    QTest::addRow("Run") << "Run2" << "&Run"
+                         << MenuItems{{"GenerateFingerprints1", "&Generate"},
+                                      {"VerifyFingerprints1", "&Verify"},
+                                      {"N5", "-"},
+                                      {"Clear1", "&Clear"}};
+    QTest::addRow("Internet") << "Internet1" << "&Internet"
+                              << MenuItems{{"HomePage1", "&Home Page..."},
+                                           {"TechSupport1", "&Tech Support..."},
+                                           {"Downloads1", "&Downloads..."}};
+    QTest::addRow("Help") << "Help1" << "&Help"
+                          << MenuItems{{"HelpTopics1", "Help &Topics"},
+                                       {"N2", "-"},
+                                       {"Instructions1", "&Instructions..."},
+                                       {"Norices1", "&Notices..."},
+                                       {"ShowLicense1", "Show &License..."},
+                                       {"N3", "-"},
+                                       {"AboutQuorvid1", "&About Quorvid..."}};
+}
+
+void tst_MainWindow::menuBar()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(MenuItems, items);
+    static const QStringList menuOrder{"Run1", "Run2", "Internet1", "Help1"};
+
+    const QList<QAction *> barItems = m_window->menuBar()->actions();
+    QCOMPARE(barItems.size(), menuOrder.size());
+    QAction *barItem = barItems.at(menuOrder.indexOf(menu));
+    QVERIFY(barItem->menu());
+    QCOMPARE(barItem->menu()->objectName(), menu);
+    QCOMPARE(barItem->text(), caption);
+
+    const QList<QAction *> actions = barItem->menu()->actions();
+    QCOMPARE(actions.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QCOMPARE(actions.at(i)->objectName(), items.at(i).first);
+        if (items.at(i).second == QLatin1String("-"))
+            QVERIFY(actions.at(i)->isSeparator());
+        else
+            QCOMPARE(actions.at(i)->text(), items.at(i).second);
+        QVERIFY(actions.at(i)->shortcut().isEmpty());
+    }
+}
+
+void tst_MainWindow::toolBar_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("hint");
+    QTest::addRow("Select") << "ButSelect" << QRect(2, 4, 26, 26) << "Select Files";
+    QTest::addRow("Load") << "ButLoad" << QRect(28, 4, 26, 26) << "Load From File";
+    QTest::addRow("Generate") << "ButGenerate" << QRect(58, 4, 26, 26) << "Generate Fingerprints";
+    QTest::addRow("Verify") << "ButVerify" << QRect(84, 4, 26, 26) << "Verify Fingerprints";
+}
+
+void tst_MainWindow::toolBar()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, hint);
+    auto *button = m_window->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Panel2"));
+    QCOMPARE(button->geometry(), geometry);
+    QCOMPARE(button->toolTip(), hint);
+    QCOMPARE(button->accessibleName(), hint);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    QCOMPARE(button->iconSize(), QSize(24, 24));
+    QVERIFY(!button->icon().isNull());
+}
+
+void tst_MainWindow::everyCommandRunsItsHandler_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("effect");
+
+    const QString folder = QStringLiteral("<folder>");
+    const QString site = QString::fromLatin1(TMainDialog::SiteAddress);
+    const QString select = QStringLiteral("dialog Add Files To List");
+    const QString load = QStringLiteral("dialog Load Files From List");
+    const QString generate = QStringLiteral("fingerprint ") + QString::fromLatin1(emptyFileFingerprint);
+    const QString verify = QStringLiteral("status NOK");
+    QTest::addRow("File/Select") << "SelectFingerprints1" << select;
+    QTest::addRow("button Select") << "ButSelect" << select;
+    QTest::addRow("File/Load") << "Load1" << load;
+    QTest::addRow("button Load") << "ButLoad" << load;
+    QTest::addRow("File/Save") << "SaveFingerprints1" << "status line No open file to save to";
+    QTest::addRow("File/Save As") << "SaveAsFingerprints1" << "dialog Save List As";
+    QTest::addRow("File/Exit") << "Exit1" << "closed";
+    QTest::addRow("Run/Generate") << "GenerateFingerprints1" << generate;
+    QTest::addRow("button Generate") << "ButGenerate" << generate;
+    QTest::addRow("Run/Verify") << "VerifyFingerprints1" << verify;
+    QTest::addRow("button Verify") << "ButVerify" << verify;
+    QTest::addRow("Run/Clear") << "Clear1" << "rows 1";
+    QTest::addRow("Internet/Home Page")
+        << "HomePage1" << QStringLiteral("shellExecute open|%1|||1").arg(site);
+    QTest::addRow("Internet/Tech Support")
+        << "TechSupport1" << QStringLiteral("shellExecute open|%1support.html|||1").arg(site);
+    QTest::addRow("Internet/Downloads")
+        << "Downloads1" << QStringLiteral("shellExecute open|%1freebies.html|||1").arg(site);
+    QTest::addRow("Help/Help Topics") << "HelpTopics1"
+                                      << QStringLiteral("winHelp %1Quorvid.hlp 11 0").arg(folder);
+    QTest::addRow("Help/Instructions")
+        << "Instructions1"
+        << QStringLiteral("shellExecute open|notepad.exe|instruct.txt|%1|1").arg(folder);
+    QTest::addRow("Help/Notices")
+        << "Norices1" << QStringLiteral("shellExecute open|notepad.exe|release.txt|%1|1").arg(folder);
+    QTest::addRow("Help/Show License")
+        << "ShowLicense1"
+        << QStringLiteral("shellExecute open|notepad.exe|license.txt|%1|1").arg(folder);
+    QTest::addRow("Help/About") << "AboutQuorvid1" << "about shown";
+}
+
+void tst_MainWindow::everyCommandRunsItsHandler()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, effect);
+
+    TAboutDialog about(m_fx->values);
+    m_window->setAboutDialog(&about);
+    m_window->show();
+    m_fx->values.BrowserInstalled = true;
+    const QByteArray empty = writeFile(m_fx->programDir.filePath(QStringLiteral("empty")), {});
+    m_window->Cells().SetCells(FileNameColumn, 1, empty);
+    bool aboutShown = false;
+    if (name == QLatin1String("AboutQuorvid1")) {
+        QTimer::singleShot(0, &about, [&] {
+            aboutShown = about.isVisible() && about.isModal();
+            about.CloseButClick();
+        });
+    }
+
+    auto *button = m_window->findChild<QToolButton *>(name);
+    if (button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        auto *item = m_window->findChild<QAction *>(name);
+        QVERIFY(item);
+        item->setEnabled(true); // Save is enabled by Save As; here it is reached directly
+        item->trigger();
+    }
+
+    QStringList effects;
+    for (const FileRequest &request : m_fx->chooser.requests)
+        effects << QStringLiteral("dialog ") + request.title;
+    const QString folder = QString::fromLocal8Bit(m_fx->services().programFolder);
+    for (QString call : m_fx->shell.calls)
+        effects << call.replace(folder, QStringLiteral("<folder>"));
+    if (!m_window->StatusText().isEmpty())
+        effects << QStringLiteral("status line ") + m_window->StatusText();
+    const CellStore &cells = m_window->Cells();
+    if (cells.RowCount() != 2)
+        effects << QStringLiteral("rows %1").arg(cells.RowCount());
+    else if (!cells.Cells(StatusColumn, 1).isEmpty())
+        effects << QStringLiteral("status ") + QString::fromLatin1(cells.Cells(StatusColumn, 1));
+    else if (!cells.Cells(FingerprintColumn, 1).isEmpty())
+        effects << QStringLiteral("fingerprint ") +
+                       QString::fromLatin1(cells.Cells(FingerprintColumn, 1));
+    if (!m_window->isVisible())
+        effects << QStringLiteral("closed");
+    if (aboutShown)
+        effects << QStringLiteral("about shown");
+    // Verify also reports its mismatch in the status line.
+    effects.removeAll(QStringLiteral("status line Attention bad fingerprints"));
+
+    QCOMPARE(effects, QStringList{effect});
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void tst_MainWindow::columnRuleOnResize()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *panel3 = m_window->findChild<QWidget *>(QStringLiteral("Panel3"));
+    TSortGrid *grid = m_window->SortGrid1();
+    for (int width : {900, 500, 640}) {
+        m_window->resize(width, m_window->height() + 37);
+        QTRY_COMPARE(panel3->width(), width);
+        QCOMPARE(grid->ColWidths(0), 40);
+        QCOMPARE(grid->ColWidths(1), 300);
+        QCOMPARE(grid->ColWidths(2), width - 346);
+    }
+}
+
+void tst_MainWindow::columnRuleUndoesDividerDrag()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TSortGrid *grid = m_window->SortGrid1();
+    QHeaderView *header = grid->horizontalHeader();
+    QWidget *viewport = header->viewport();
+    const int divider = header->sectionViewportPosition(1) - 1;
+    const int y = header->height() / 2;
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(divider, y));
+    QTest::mouseMove(viewport, QPoint(divider + 60, y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(divider + 60, y));
+
+    QCOMPARE(grid->ColWidths(0), 40);
+    QCOMPARE(grid->ColWidths(1), 300);
+    QCOMPARE(grid->ColWidths(2), 286);
+    // Nor did the release over the header sort anything or lose the header.
+    QCOMPARE(m_window->Cells().Cells(0, 0), QByteArray("Status"));
+}
+
+void tst_MainWindow::showErrTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("1 no list file") << 1 << "No open file to save to";
+    QTest::addRow("2 bad fingerprints") << 2 << "Attention bad fingerprints";
+    QTest::addRow("4 no browser") << 4 << "Web browser not installed.";
+    QTest::addRow("0 not in the table") << 0 << "Unknow error occurred.";
+    QTest::addRow("3 not in the table") << 3 << "Unknow error occurred.";
+    QTest::addRow("negative") << -1 << "Unknow error occurred.";
+}
+
+void tst_MainWindow::showErrTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    m_window->ShowErr(code);
+    QCOMPARE(m_window->StatusText(), text);
+    QCOMPARE(m_fx->beeper.beeps, 0); // Sound is off
+}
+
+void tst_MainWindow::showErrBeepsOncePerCallWithSound()
+{
+    m_fx->values.SoundEnabled = true;
+    m_window->ShowErr(2);
+    m_window->ShowErr(2);
+    QCOMPARE(m_window->StatusText(), QStringLiteral("Attention bad fingerprints"));
+    QCOMPARE(m_fx->beeper.beeps, 2);
+    m_window->ShowErr(7);
+    QCOMPARE(m_fx->beeper.beeps, 3);
+}
+
+void tst_MainWindow::statusLineOutlivesOtherCommands()
+{
+    m_window->ShowErr(1);
+    m_fx->chooser.answer({QFile::encodeName(m_fx->programDir.path()) + "/x"});
+    triggerItem("SelectFingerprints1");
+    triggerItem("GenerateFingerprints1");
+    triggerItem("Clear1");
+    QCOMPARE(m_window->StatusText(), QStringLiteral("No open file to save to"));
+    // The message stays also where Qt would clear a temporary status message.
+    m_window->statusBar()->clearMessage();
+    QCOMPARE(m_window->StatusText(), QStringLiteral("No open file to save to"));
+}
+
+void tst_MainWindow::verifyThroughWindow()
+{
+    m_fx->values.SoundEnabled = true;
+    QList<QByteArray> files;
+    for (int i = 0; i < 4; ++i)
+        files << writeFile(m_fx->programDir.filePath(QStringLiteral("f%1").arg(i)),
+                           QByteArray("content ") + char('0' + i));
+    m_fx->chooser.answer(files);
+    triggerItem("SelectFingerprints1");
+    triggerItem("GenerateFingerprints1");
+    triggerItem("VerifyFingerprints1");
+    CellStore &cells = m_window->Cells();
+    for (int row = 1; row <= 4; ++row)
+        QCOMPARE(cells.Cells(StatusColumn, row), QByteArray("OK"));
+    QCOMPARE(m_window->StatusText(), QString());
+    QCOMPARE(m_fx->beeper.beeps, 0);
+
+    for (int i = 1; i < 4; ++i)
+        writeFile(QFile::decodeName(files.at(i)), "changed");
+    triggerItem("VerifyFingerprints1");
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("OK"));
+    for (int row = 2; row <= 4; ++row)
+        QCOMPARE(cells.Cells(StatusColumn, row), QByteArray("NOK"));
+    QCOMPARE(m_window->StatusText(), QStringLiteral("Attention bad fingerprints"));
+    QCOMPARE(m_fx->beeper.beeps, 3);
+}
+
+void tst_MainWindow::sortedRowsKeepTheirFiles()
+{
+    QList<QByteArray> files;
+    for (const char *name : {"b", "c", "a"})
+        files << writeFile(m_fx->programDir.filePath(QLatin1String(name)), name);
+    m_fx->chooser.answer(files);
+    triggerItem("SelectFingerprints1");
+    m_window->Cells().SortRows(FileNameColumn, Qt::AscendingOrder);
+    triggerItem("GenerateFingerprints1");
+    CellStore &cells = m_window->Cells();
+    for (int row = 1; row <= 3; ++row) {
+        const auto expected = FileFingerprint(cells.Cells(FileNameColumn, row), nullptr);
+        QVERIFY(expected);
+        QCOMPARE(cells.Cells(FingerprintColumn, row), *expected);
+    }
+    QVERIFY(cells.Cells(FileNameColumn, 1).endsWith("/a"));
+    m_window->Cells().SortRows(FingerprintColumn, Qt::DescendingOrder);
+    triggerItem("VerifyFingerprints1");
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(cells.Cells(StatusColumn, row), QByteArray("OK"));
+}
+
+void tst_MainWindow::exceptionInHandlerReachesErrorBox()
+{
+    class ThrowingChooser final : public FileChooser
+    {
+    public:
+        std::optional<QList<QByteArray>> choose(const FileRequest &) override
+        {
+            throw Exception(QStringLiteral("The dialog failed"));
+        }
+    } throwing;
+    MainDialogServices services = m_fx->services();
+    MainDialogServices broken{throwing,         services.errorBox,   services.beeper,
+                              services.shell,   services.registry,   services.fileSystem,
+                              services.programFolder};
+    ProgramValues values;
+    TMainDialog window(values, broken);
+    for (const char *item : {"SelectFingerprints1", "Load1", "SaveAsFingerprints1"})
+        window.findChild<QAction *>(QLatin1String(item))->trigger();
+    QCOMPARE(m_fx->errorBox.shown, QStringList(3, QStringLiteral("The dialog failed.")));
+    // The window carries on.
+    window.findChild<QAction *>(QStringLiteral("Clear1"))->trigger();
+    QCOMPARE(window.Cells().RowCount(), 1);
+}
+
+void tst_MainWindow::exitClosesWithUnsavedList()
+{
+    m_window->show();
+    m_fx->chooser.answer({"/somewhere/file"});
+    triggerItem("SelectFingerprints1");
+    triggerItem("Exit1");
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_fx->chooser.requests.size() == 1); // nothing asked about saving
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
