@@ -1,0 +1,524 @@
+#include "Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray HeaderLine = "REGEDIT4";
+const QByteArray ClassesRootName = "HKEY_CLASSES_ROOT";
+const QByteArray CurrentUserName = "HKEY_CURRENT_USER";
+// The shell's command for web addresses and its parents, lower case.
+const QByteArray HttpCommandPath = "hkey_classes_root\\http\\shell\\open\\command";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimmed(const QByteArray &text);
+
+// A line with nothing but blanks, also when it ended with CR LF.
+bool isBlankLine(const QByteArray &raw)
+{
+    QByteArray line = raw;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return trimmed(line).isEmpty();
+}
+
+QByteArray trimmed(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A quoted REGEDIT4 string starting at pos, with its \\ and \" escapes undone; pos ends after the
+// closing quote. Any other escape makes the text one the store does not understand.
+std::optional<QByteArray> parseQuoted(const QByteArray &text, qsizetype &pos)
+{
+    if (pos >= text.size() || text.at(pos) != '"')
+        return std::nullopt;
+    QByteArray result;
+    for (qsizetype i = pos + 1; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            pos = i + 1;
+            return result;
+        }
+        if (c == '\\') {
+            if (i + 1 >= text.size() || (text.at(i + 1) != '\\' && text.at(i + 1) != '"'))
+                return std::nullopt;
+            result += text.at(++i);
+            continue;
+        }
+        result += c;
+    }
+    return std::nullopt;
+}
+
+QByteArray quoted(const QByteArray &text)
+{
+    QByteArray result = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            result += '\\';
+        result += c;
+    }
+    result += '"';
+    return result;
+}
+
+// "01,ab,..." with the continuation breaks already removed; an empty list is empty data.
+std::optional<QByteArray> parseHexBytes(const QByteArray &text)
+{
+    QByteArray data;
+    const QByteArray list = trimmed(text);
+    if (list.isEmpty())
+        return data;
+    for (const QByteArray &item : list.split(',')) {
+        const QByteArray byte = trimmed(item);
+        if (byte.isEmpty() || byte.size() > 2)
+            return std::nullopt;
+        int value = 0;
+        for (const char c : byte) {
+            const int d = hexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            value = value * 16 + d;
+        }
+        data += char(value);
+    }
+    return data;
+}
+
+struct ParsedValue
+{
+    QByteArray name;
+    quint32 type;
+    QByteArray data;
+};
+
+// One value line ("name"=... or @=...), continuation breaks removed.
+std::optional<ParsedValue> parseValue(const QByteArray &line)
+{
+    ParsedValue value;
+    qsizetype pos = 0;
+    if (line.startsWith('@')) {
+        pos = 1;
+    } else {
+        const auto name = parseQuoted(line, pos);
+        if (!name)
+            return std::nullopt;
+        value.name = *name;
+    }
+    while (pos < line.size() && isBlank(line.at(pos)))
+        ++pos;
+    if (pos >= line.size() || line.at(pos) != '=')
+        return std::nullopt;
+    const QByteArray data = trimmed(line.mid(pos + 1));
+
+    if (data.startsWith('"')) {
+        qsizetype end = 0;
+        const auto text = parseQuoted(data, end);
+        if (!text || end != data.size())
+            return std::nullopt;
+        value.type = Registry::RegSz;
+        value.data = *text + '\0';
+        return value;
+    }
+    if (data.startsWith("dword:")) {
+        const QByteArray digits = data.mid(6);
+        if (digits.isEmpty() || digits.size() > 8)
+            return std::nullopt;
+        quint32 number = 0;
+        for (const char c : digits) {
+            const int d = hexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            number = number * 16 + quint32(d);
+        }
+        value.type = Registry::RegDword;
+        for (int i = 0; i < 4; ++i)
+            value.data += char((number >> (8 * i)) & 0xff);
+        return value;
+    }
+    if (data.startsWith("hex:")) {
+        value.type = Registry::RegBinary;
+        const auto bytes = parseHexBytes(data.mid(4));
+        if (!bytes)
+            return std::nullopt;
+        value.data = *bytes;
+        return value;
+    }
+    if (data.startsWith("hex(")) {
+        const qsizetype close = data.indexOf("):");
+        if (close < 5 || close > 12)
+            return std::nullopt;
+        quint32 type = 0;
+        for (const char c : data.mid(4, close - 4)) {
+            const int d = hexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            type = type * 16 + quint32(d);
+        }
+        const auto bytes = parseHexBytes(data.mid(close + 2));
+        if (!bytes)
+            return std::nullopt;
+        value.type = type;
+        value.data = *bytes;
+        return value;
+    }
+    return std::nullopt; // deletions ("=-") and anything else stay as they are
+}
+
+QByteArray hexList(const QByteArray &prefix, const QByteArray &data)
+{
+    // Wrapped as regedit wraps long lists, so the file stays readable.
+    QByteArray line = prefix;
+    QByteArray result;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        line += QByteArray::number(quint8(data.at(i)), 16).rightJustified(2, '0');
+        if (i + 1 < data.size()) {
+            line += ',';
+            if (line.size() > 76) {
+                result += line + "\\\n";
+                line = "  ";
+            }
+        }
+    }
+    return result + line;
+}
+
+QByteArray formatValue(const QByteArray &name, quint32 type, const QByteArray &data)
+{
+    QByteArray line = name.isEmpty() ? QByteArray("@") : quoted(name);
+    line += '=';
+    if (type == Registry::RegSz && data.endsWith('\0') && data.indexOf('\0') == data.size() - 1) {
+        const QByteArray text = data.left(data.size() - 1);
+        // A line break cannot stand in a quoted string.
+        if (!text.contains('\n') && !text.contains('\r'))
+            return line + quoted(text);
+    }
+    if (type == Registry::RegDword && data.size() == 4) {
+        quint32 number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = (number << 8) | quint8(data.at(i));
+        return line + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
+    }
+    if (type == Registry::RegBinary)
+        return hexList(line + "hex:", data);
+    return hexList(line + "hex(" + QByteArray::number(type, 16) + "):", data);
+}
+
+} // namespace
+
+bool FileRegistry::Line::isBlank() const
+{
+    return kind == Verbatim && isBlankLine(raw);
+}
+
+FileRegistry::FileRegistry(QString storePath, std::function<bool()> hasHttpHandler)
+    : m_storePath(std::move(storePath)), m_hasHttpHandler(std::move(hasHttpHandler))
+{
+    load();
+}
+
+void FileRegistry::load()
+{
+    const QFileInfo info(m_storePath);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QFile file(m_storePath);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
+        return;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return;
+    }
+
+    QList<QByteArray> physical = text.split('\n');
+    if (text.endsWith('\n'))
+        physical.removeLast();
+
+    bool headerSeen = false;
+    QByteArray currentKey; // empty outside a key whose values count
+    for (qsizetype i = 0; i < physical.size(); ++i) {
+        QByteArray raw = physical.at(i);
+        QByteArray line = raw;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        line = trimmed(line);
+
+        if (!headerSeen && !line.isEmpty()) {
+            headerSeen = true;
+            if (line == HeaderLine)
+                continue;
+        }
+
+        Line entry;
+        entry.raw = raw;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            const QByteArray path = trimmed(line.mid(1, line.size() - 2));
+            if (path.isEmpty() || path.startsWith('-')) {
+                currentKey.clear();
+            } else {
+                entry.kind = Line::KeyHeader;
+                entry.path = path;
+                currentKey = path;
+            }
+        } else if (!currentKey.isEmpty() && (line.startsWith('"') || line.startsWith('@'))) {
+            // A hex list may go on over lines that end with "\".
+            QByteArray joined = line;
+            const qsizetype equals = joined.indexOf('=');
+            if (equals > 0 && trimmed(joined.mid(equals + 1)).startsWith("hex")) {
+                while (joined.endsWith('\\') && i + 1 < physical.size()) {
+                    joined.chop(1);
+                    QByteArray next = physical.at(++i);
+                    entry.raw += '\n' + next;
+                    if (next.endsWith('\r'))
+                        next.chop(1);
+                    joined += trimmed(next);
+                }
+            }
+            if (const auto value = parseValue(joined)) {
+                entry.kind = Line::Value;
+                entry.path = currentKey;
+                entry.name = value->name;
+                entry.type = value->type;
+                entry.data = value->data;
+            }
+        }
+        m_lines.append(entry);
+    }
+}
+
+bool FileRegistry::save()
+{
+    if (m_unreadable)
+        return false;
+    const QFileInfo info(m_storePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+
+    QByteArray text = HeaderLine + '\n';
+    for (const Line &line : std::as_const(m_lines)) {
+        if (line.kind == Line::Value && line.changed)
+            text += formatValue(line.name, line.type, line.data);
+        else
+            text += line.raw;
+        text += '\n';
+    }
+
+    return writeAtomically(m_storePath, text);
+}
+
+std::optional<QByteArray> FileRegistry::pathOf(Key key) const
+{
+    if (key == HkeyClassesRoot)
+        return ClassesRootName;
+    if (key == HkeyCurrentUser)
+        return CurrentUserName;
+    const auto it = m_handles.constFind(key);
+    if (it == m_handles.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QByteArray> FileRegistry::childPath(Key parent, const QByteArray &subKey) const
+{
+    const auto parentPath = pathOf(parent);
+    if (!parentPath)
+        return std::nullopt;
+    if (subKey.isEmpty())
+        return parentPath;
+    for (const QByteArray &part : subKey.split('\\')) {
+        if (part.isEmpty())
+            return std::nullopt;
+    }
+    return *parentPath + '\\' + subKey;
+}
+
+bool FileRegistry::keyExists(const QByteArray &path) const
+{
+    const QByteArray lower = path.toLower();
+    if (lower == ClassesRootName.toLower() || lower == CurrentUserName.toLower())
+        return true;
+    const QByteArray below = lower + '\\';
+    for (const Line &line : m_lines) {
+        if (line.kind != Line::KeyHeader)
+            continue;
+        const QByteArray header = line.path.toLower();
+        if (header == lower || header.startsWith(below))
+            return true;
+    }
+    if ((HttpCommandPath == lower || HttpCommandPath.startsWith(below)) && m_hasHttpHandler)
+        return m_hasHttpHandler();
+    return false;
+}
+
+qsizetype FileRegistry::findValue(const QByteArray &path, const QByteArray &name) const
+{
+    // A later line for the same value overrides an earlier one, as an import would apply them.
+    const QByteArray lowerPath = path.toLower();
+    const QByteArray lowerName = name.toLower();
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
+        const Line &line = m_lines.at(i);
+        if (line.kind == Line::Value && line.path.toLower() == lowerPath &&
+            line.name.toLower() == lowerName)
+            return i;
+    }
+    return -1;
+}
+
+Registry::Key FileRegistry::addHandle(const QByteArray &path)
+{
+    const Key key = m_nextHandle++;
+    m_handles.insert(key, path);
+    return key;
+}
+
+std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
+{
+    const auto path = childPath(parent, subKey);
+    if (!path)
+        return std::nullopt;
+    if (!keyExists(*path)) {
+        const QList<Line> before = m_lines;
+        if (!m_lines.isEmpty() && !m_lines.last().isBlank())
+            m_lines.append(Line{});
+        Line header;
+        header.kind = Line::KeyHeader;
+        header.raw = '[' + *path + ']';
+        header.path = *path;
+        m_lines.append(header);
+        if (!save()) {
+            m_lines = before;
+            return std::nullopt;
+        }
+    }
+    return addHandle(*path);
+}
+
+std::optional<Registry::Key> FileRegistry::openKey(Key parent, const QByteArray &subKey,
+                                                   Access access)
+{
+    Q_UNUSED(access)
+    const auto path = childPath(parent, subKey);
+    if (!path || !keyExists(*path))
+        return std::nullopt;
+    return addHandle(*path);
+}
+
+std::optional<Registry::ValueInfo> FileRegistry::queryValueInfo(Key key, const QByteArray &name)
+{
+    const auto path = pathOf(key);
+    if (!path)
+        return std::nullopt;
+    const qsizetype index = findValue(*path, name);
+    if (index < 0)
+        return std::nullopt;
+    const Line &line = m_lines.at(index);
+    return ValueInfo{line.type, quint32(line.data.size())};
+}
+
+std::optional<QByteArray> FileRegistry::queryValueData(Key key, const QByteArray &name)
+{
+    const auto path = pathOf(key);
+    if (!path)
+        return std::nullopt;
+    const qsizetype index = findValue(*path, name);
+    if (index < 0)
+        return std::nullopt;
+    return m_lines.at(index).data;
+}
+
+bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteArray &text)
+{
+    // The data is a C string: it ends at the first NUL.
+    QByteArray data = text;
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    return setValue(key, name, RegSz, data + '\0');
+}
+
+bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data)
+{
+    const auto path = pathOf(key);
+    if (!path)
+        return false;
+
+    const QList<Line> before = m_lines;
+    const qsizetype index = findValue(*path, name);
+    if (index >= 0) {
+        Line &line = m_lines[index];
+        line.type = type;
+        line.data = data;
+        line.changed = true;
+    } else {
+        Line value;
+        value.kind = Line::Value;
+        value.path = *path;
+        value.name = name;
+        value.type = type;
+        value.data = data;
+        value.changed = true;
+
+        // After the last line of the key's last section that is not blank.
+        const QByteArray lowerPath = path->toLower();
+        qsizetype header = -1;
+        for (qsizetype i = m_lines.size() - 1; i >= 0 && header < 0; --i) {
+            if (m_lines.at(i).kind == Line::KeyHeader && m_lines.at(i).path.toLower() == lowerPath)
+                header = i;
+        }
+        if (header < 0) {
+            if (!m_lines.isEmpty() && !m_lines.last().isBlank())
+                m_lines.append(Line{});
+            Line headerLine;
+            headerLine.kind = Line::KeyHeader;
+            headerLine.raw = '[' + *path + ']';
+            headerLine.path = *path;
+            m_lines.append(headerLine);
+            m_lines.append(value);
+        } else {
+            qsizetype insertAt = header + 1;
+            for (qsizetype i = header + 1;
+                 i < m_lines.size() && m_lines.at(i).kind != Line::KeyHeader; ++i) {
+                if (!m_lines.at(i).isBlank())
+                    insertAt = i + 1;
+            }
+            m_lines.insert(insertAt, value);
+        }
+    }
+    if (!save()) {
+        m_lines = before;
+        return false;
+    }
+    return true;
+}
+
+void FileRegistry::closeKey(Key key)
+{
+    m_handles.remove(key);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The registry functions the program uses: create or open a key below a root or an open key,
+// query a value's type and size and then its data, set a string value, close a key. Names of
+// keys and values match without regard to ASCII letter case, as Windows matches them.
+class Registry
+{
+public:
+    // A key handle. The two roots are always open; every other handle comes from createKey or
+    // openKey and stays valid until closeKey.
+    using Key = quint32;
+    static constexpr Key HkeyClassesRoot = 0x80000000u; // HKEY_CLASSES_ROOT
+    static constexpr Key HkeyCurrentUser = 0x80000001u; // HKEY_CURRENT_USER
+
+    enum class Access { KeyRead, KeyAllAccess };
+
+    // Value types, numbered as Windows numbers them.
+    enum ValueType : quint32 {
+        RegNone = 0,
+        RegSz = 1,
+        RegExpandSz = 2,
+        RegBinary = 3,
+        RegDword = 4,
+        RegDwordBigEndian = 5,
+        RegLink = 6,
+        RegMultiSz = 7,
+        RegQword = 11,
+    };
+
+    struct ValueInfo
+    {
+        quint32 type = RegNone;
+        quint32 size = 0; // bytes of data; a string's data includes its closing NUL
+    };
+
+    virtual ~Registry() = default;
+
+    // RegCreateKeyExA with full access, non-volatile: opens subKey, creating what is missing.
+    virtual std::optional<Key> createKey(Key parent, const QByteArray &subKey) = 0;
+    // RegOpenKeyExA: opens an existing key only.
+    virtual std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) = 0;
+    // RegQueryValueExA without a buffer; nullopt when the value does not exist.
+    virtual std::optional<ValueInfo> queryValueInfo(Key key, const QByteArray &name) = 0;
+    // RegQueryValueExA with a buffer: the value's data; nullopt when it cannot be read.
+    virtual std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) = 0;
+    // RegSetValueExA with REG_SZ: stores text and its closing NUL.
+    virtual bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) = 0;
+    // RegCloseKey; closing a root or an unknown handle does nothing.
+    virtual void closeKey(Key key) = 0;
+};
+
+// The registry kept as a REGEDIT4 text file: read once when constructed, written again (to a
+// temporary file in the same folder, flushed and renamed over the store) whenever a key is
+// created or a value set. Lines the store does not understand stay in the file as they stand.
+// HKEY_CLASSES_ROOT\http\shell\open\command (and its parents) exist when hasHttpHandler says
+// so, besides any keys the file holds. Access rights are not modelled: every open is granted.
+class FileRegistry final : public Registry
+{
+public:
+    explicit FileRegistry(QString storePath,
+                          std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+
+    // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
+    // empty or relative.
+    static QString defaultStorePath();
+    // Whether the desktop has a default application for x-scheme-handler/http, from the XDG
+    // mimeapps.list files and the .desktop files they name.
+    static bool desktopHasHttpHandler();
+
+    const QString &storePath() const { return m_storePath; }
+
+    std::optional<Key> createKey(Key parent, const QByteArray &subKey) override;
+    std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) override;
+    std::optional<ValueInfo> queryValueInfo(Key key, const QByteArray &name) override;
+    std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
+    bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
+    void closeKey(Key key) override;
+
+    // RegSetValueExA with any type: data is stored as given.
+    bool setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data);
+
+private:
+    // One logical line of the store file. A value line that the store has changed is written
+    // from name, type and data; every other line is written back as raw.
+    struct Line
+    {
+        enum Kind { Verbatim, KeyHeader, Value };
+        Kind kind = Verbatim;
+        QByteArray raw;  // the line's bytes (continuation lines joined by "\n"), without its LF
+        QByteArray path; // KeyHeader: the key's full path; Value: the path of its key
+        QByteArray name; // Value: the value name, empty for the default value "@"
+        quint32 type = RegNone;
+        QByteArray data;
+        bool changed = false;
+
+        bool isBlank() const;
+    };
+
+    void load();
+    bool save();
+    // Writes bytes to a temporary file beside path, flushes it to disk and renames it over path;
+    // on any failure path is left as it was and the temporary is removed.
+    static bool writeAtomically(const QString &path, const QByteArray &bytes);
+    std::optional<QByteArray> pathOf(Key key) const;
+    std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
+    bool keyExists(const QByteArray &path) const;
+    qsizetype findValue(const QByteArray &path, const QByteArray &name) const;
+    Key addHandle(const QByteArray &path);
+
+    QString m_storePath;
+    std::function<bool()> m_hasHttpHandler;
+    QList<Line> m_lines;
+    bool m_unreadable = false; // the store exists but could not be read: never overwrite it
+    QMap<Key, QByteArray> m_handles;
+    Key m_nextHandle = 1;
+};
