@@ -29,11 +29,11 @@ public:
     ~TMD5() override;
 
     TSourceType InputType = SourceFile;
-    QByteArray InputFilePath;            // handed to the file system unchanged
-    const quint8 *InputArray = nullptr;  // only read
-    QByteArray InputString;              // every byte counts, zero bytes included
-    TMD5Digest *OutputDigest = nullptr;  // receives the digest at the end of a run
-    qint32 InputLength = 0;              // bytes at InputArray
+    QByteArray InputFilePath;           // handed to the file system unchanged
+    const quint8 *InputArray = nullptr; // only read
+    QByteArray InputString;             // every byte counts, zero bytes included
+    TMD5Digest *OutputDigest = nullptr; // receives the digest at the end of a run
+    qint32 InputLength = 0;             // bytes at InputArray
 
     // Digests the selected input into *OutputDigest. Returns false, and leaves *OutputDigest
     // untouched, when the input could not be read in full: a file that is missing, not a
@@ -49,10 +49,10 @@ private:
     void transform();
     void store();
 
-    std::array<quint8, 64> m_block{};  // the block being transformed, zero between blocks
-    std::array<quint32, 4> m_state{};  // working state A, B, C, D
-    std::array<quint32, 4> m_saved{};  // A to D as they stood when the current block began
-    quint32 *m_refA = nullptr;         // the step operations reach A to D through these
+    std::array<quint8, 64> m_block{}; // the block being transformed, zero between blocks
+    std::array<quint32, 4> m_state{}; // working state A, B, C, D
+    std::array<quint32, 4> m_saved{}; // A to D as they stood when the current block began
+    quint32 *m_refA = nullptr;        // the step operations reach A to D through these
     quint32 *m_refB = nullptr;
     quint32 *m_refC = nullptr;
     quint32 *m_refD = nullptr;

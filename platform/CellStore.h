@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 
-#include <array>
+#include <memory>
 #include <vector>
 
 // The cells of the fingerprint grid: rows of three 8-bit texts. Row 0 is the header row, rows 1 to
@@ -49,6 +49,13 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    using Row = std::array<QByteArray, ColCount>;
+    // A row keeps its three cells in one block: their lengths (LEB128), then their bytes. A row
+    // whose cells are all empty has no block. One allocation per row keeps a million rows small.
+    using Row = std::unique_ptr<char[]>;
+
+    QByteArrayView cell(int col, int row) const;
+    bool contains(int col, int row) const;
+    std::vector<quint32> sortedOrder(int col, Qt::SortOrder order) const;
+
     std::vector<Row> m_rows; // m_rows[0] is the header row
 };

@@ -3,6 +3,8 @@
 #include <QTableView>
 
 class CellStore;
+class ErrorBox;
+class QMouseEvent;
 
 // The fingerprint grid's view over a CellStore: the header row shown as the column header, data
 // cells edited in place with the editor always open, a range of cells selectable, Tab left to
@@ -17,7 +19,9 @@ class TSortGrid : public QTableView
     Q_OBJECT
 
 public:
-    explicit TSortGrid(CellStore *cells, QWidget *parent = nullptr);
+    // A click sort that fails (out of memory) leaves the rows as they were and shows its message
+    // in errors, when given.
+    explicit TSortGrid(CellStore *cells, QWidget *parent = nullptr, ErrorBox *errors = nullptr);
 
     CellStore *cellStore() const { return m_cells; }
 
@@ -31,6 +35,24 @@ signals:
     // A column's width was set to a new value, or the user finished dragging a divider.
     void ColumnWidthsChanged();
 
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
+    void headerPressed(const QMouseEvent *event);
+    void headerReleased(const QMouseEvent *event);
+    bool onDivider(int x) const;
+    void sortByClick(int col, Qt::SortOrder order);
+
     CellStore *m_cells;
+    ErrorBox *m_errors;
+    bool m_headerPressed = false;   // a mouse button went down on the header and is still down
+    bool m_pressOnDivider = false;  // ... on a column divider
+    bool m_resizedByDrag = false;   // ... and a column was sized since
+    bool m_settingWidth = false;    // SetColWidths is sizing a column
 };
