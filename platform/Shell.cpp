@@ -7,13 +7,14 @@
 
 namespace {
 
-// Hands a local file to the desktop's handler for its type, started in directory; nothing waits
-// for the handler and a missing one shows nothing.
-void openLocalFile(const QString &path, const QString &directory)
+// Hands a file or web address to the desktop's handler for it, started in directory; nothing
+// waits for the handler, and a missing one shows nothing.
+void openWithDesktop(const QUrl &url, const QString &directory)
 {
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), {path}, directory))
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {target}, directory))
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    QDesktopServices::openUrl(url);
 }
 
 } // namespace
@@ -27,7 +28,7 @@ void DesktopShell::winHelp(const QByteArray &path, unsigned command, quintptr da
     if (document.endsWith(".hlp"))
         document.chop(4);
     document += ".html";
-    openLocalFile(QFile::decodeName(document), QString());
+    openWithDesktop(QUrl::fromLocalFile(QFile::decodeName(document)), QString());
 }
 
 void DesktopShell::shellExecute(const QByteArray &operation, const QByteArray &file,
@@ -42,8 +43,8 @@ void DesktopShell::shellExecute(const QByteArray &operation, const QByteArray &f
         QString document = QFile::decodeName(parameters);
         if (!document.startsWith(QLatin1Char('/')))
             document.prepend(dir);
-        openLocalFile(document, dir);
+        openWithDesktop(QUrl::fromLocalFile(document), dir);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromEncoded(file));
+    openWithDesktop(QUrl::fromEncoded(file), QString());
 }

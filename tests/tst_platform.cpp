@@ -1,9 +1,13 @@
 #include "ErrorBox.h"
 #include "FileDialogs.h"
 #include "ProgramPath.h"
+#include "Shell.h"
 #include "fakes/FakeChooser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -34,6 +38,8 @@ private slots:
     void folderOfPath_data();
     void folderOfPath();
     void programFolderIsTheExecutablesFolder();
+    void desktopShellHandsOverToTheDesktop_data();
+    void desktopShellHandsOverToTheDesktop();
 };
 
 void tst_Platform::guardedShowsEscapingExceptions_data()
@@ -164,6 +170,62 @@ void tst_Platform::programFolderIsTheExecutablesFolder()
     QVERIFY(folder.endsWith('/'));
     QCOMPARE(QFileInfo(QString::fromLocal8Bit(programFilePath())).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+}
+
+void tst_Platform::desktopShellHandsOverToTheDesktop_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("opened");   // what the desktop's opener receives
+    QTest::addColumn<QString>("directory"); // where it starts; empty: anywhere
+    QTest::addRow("help opens the HTML help beside the program")
+        << "help" << "<folder>Quorvid.html" << "";
+    QTest::addRow("document in the program folder") << "document" << "<folder>instruct.txt"
+                                                    << "<folder>";
+    QTest::addRow("web page") << "web" << "https://www.kelmaris.example/support.html" << "";
+}
+
+void tst_Platform::desktopShellHandsOverToTheDesktop()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, opened);
+    QFETCH(QString, directory);
+
+    // A stand-in for the desktop's opener, first on the PATH, that notes what it was given.
+    QTemporaryDir bin;
+    QTemporaryDir programDir;
+    const QString note = bin.filePath(QStringLiteral("note"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$PWD\" > '%1.tmp'\n"
+                                "mv '%1.tmp' '%1'\n")
+                     .arg(note)
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+
+    const QString folder = QDir(programDir.path()).canonicalPath() + QLatin1Char('/');
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DesktopShell shell;
+    if (call == QLatin1String("help"))
+        shell.winHelp(folderBytes + "Quorvid.hlp", Shell::HELP_FINDER, 0);
+    else if (call == QLatin1String("document"))
+        shell.shellExecute("open", "notepad.exe", "instruct.txt", folderBytes, Shell::SW_SHOWNORMAL);
+    else
+        shell.shellExecute("open", "https://www.kelmaris.example/support.html", {}, {},
+                           Shell::SW_SHOWNORMAL);
+    qputenv("PATH", oldPath);
+
+    QTRY_VERIFY(QFile::exists(note));
+    QFile noted(note);
+    QVERIFY(noted.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(noted.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QString(opened).replace(QStringLiteral("<folder>"), folder));
+    if (!directory.isEmpty())
+        QCOMPARE(QDir(lines.value(1)).canonicalPath() + QLatin1Char('/'),
+                 QString(directory).replace(QStringLiteral("<folder>"), folder));
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)
