@@ -1,0 +1,45 @@
+#include "ListCommands.h"
+
+#include "CellStore.h"
+#include "FileDialogs.h"
+#include "ListFile.h"
+
+void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFileName,
+                const std::function<void()> &enableSave, const CellStore &cells, FileSystem &fs)
+{
+    dialog.Filter = filter;
+    dialog.Title = QStringLiteral("Save List As");
+    // Never the current list file: a new list is proposed every time.
+    dialog.FileName = QByteArrayLiteral("default.fpt");
+    dialog.Options = TOpenOptions(ofOverwritePrompt) | ofPathMustExist;
+    if (!dialog.Execute())
+        return;
+    listFileName = dialog.FileName;
+    enableSave();
+    WriteListFile(cells, listFileName, fs);
+}
+
+void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
+              const CellStore &cells, FileSystem &fs)
+{
+    if (listFileName.isEmpty()) {
+        showErr(1);
+        return;
+    }
+    WriteListFile(cells, listFileName, fs);
+}
+
+void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs)
+{
+    dialog.Filter = filter;
+    dialog.Title = QStringLiteral("Load Files From List");
+    dialog.Options = TOpenOptions(ofPathMustExist) | ofFileMustExist;
+    if (!dialog.Execute())
+        return;
+    cells.Clear();
+    cells.SetRowCount(2);
+    cells.SetCells(0, 0, QByteArrayLiteral("Status"));
+    cells.SetCells(1, 0, QByteArrayLiteral("Fingerprint"));
+    cells.SetCells(2, 0, QByteArrayLiteral("File Name"));
+    ReadListFile(cells, dialog.FileName, fs);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class CellStore;
+class FileSystem;
+class TOpenDialog;
+class TSaveDialog;
+
+// The Save As, Save and Load commands of the File menu. Failures of the list file propagate as
+// EInOutError.
+
+// Save As: asks for a file, always proposing "default.fpt". Once the user confirms, the chosen
+// path becomes listFileName and Save is enabled, before the list is written, so both stand even
+// when writing fails.
+void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFileName,
+                const std::function<void()> &enableSave, const CellStore &cells, FileSystem &fs);
+
+// Save: writes the list to listFileName without asking; with no list file yet it shows status
+// message 1 instead.
+void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
+              const CellStore &cells, FileSystem &fs);
+
+// Load: asks for a list file, resets the grid to its header and one empty row and reads the
+// list into it. The current list file and Save stay as they are.
+void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs);

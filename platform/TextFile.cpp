@@ -1,0 +1,261 @@
+#include "TextFile.h"
+
+#include "ProgramPath.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+EInOutError::EInOutError(int errorCode, bool folderExists)
+    : Exception(messageFor(errorCode, folderExists)), m_errorCode(errorCode)
+{}
+
+QString EInOutError::messageFor(int errorCode, bool folderExists)
+{
+    switch (errorCode) {
+    case ENOENT:
+        return folderExists ? QStringLiteral("File not found") : QStringLiteral("Invalid filename");
+    case ENOTDIR:
+        return QStringLiteral("Invalid filename");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Too many open files");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("File access denied");
+    default:
+        return QStringLiteral("I/O error %1").arg(errorCode);
+    }
+}
+
+void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs)
+{
+    // Only ENOENT needs to know whether the folder is there.
+    const bool folderExists = errorCode == ENOENT && fs.isFolder(folderOf(path));
+    throw EInOutError(errorCode, folderExists);
+}
+
+TextFileReader::TextFileReader(const QByteArray &path, FileSystem &fs)
+    : m_fs(fs), m_path(path), m_block(BlockSize, Qt::Uninitialized)
+{
+    const int fd = m_fs.openForReading(path);
+    if (fd < 0)
+        throwInOutError(-fd, path, m_fs);
+    m_fd = fd;
+}
+
+TextFileReader::~TextFileReader()
+{
+    m_fs.close(m_fd);
+}
+
+bool TextFileReader::fill()
+{
+    if (m_ended)
+        return false;
+    const qint64 n = m_fs.read(m_fd, m_block.data(), BlockSize);
+    if (n < 0)
+        throwInOutError(int(-n), m_path, m_fs);
+    m_pos = 0;
+    m_len = n;
+    if (n == 0)
+        m_ended = true;
+    return n > 0;
+}
+
+bool TextFileReader::available()
+{
+    for (;;) {
+        if (m_pos == m_len && !fill())
+            return false;
+        if (!m_skipLf)
+            return true;
+        // The LF of a CR LF may stand in the next block.
+        m_skipLf = false;
+        if (m_block.at(m_pos) == '\n')
+            ++m_pos;
+    }
+}
+
+void TextFileReader::endAtMark()
+{
+    m_ended = true;
+    m_len = m_pos;
+}
+
+bool TextFileReader::atEnd()
+{
+    if (!available())
+        return true;
+    if (m_block.at(m_pos) != '\x1a')
+        return false;
+    endAtMark();
+    return true;
+}
+
+QByteArray TextFileReader::readLine()
+{
+    QByteArray line;
+    readLine(line);
+    return line;
+}
+
+void TextFileReader::readLine(QByteArray &line)
+{
+    line.resize(0); // keeps the capacity for the next line
+    while (available()) {
+        const char *begin = m_block.constData() + m_pos;
+        const char *end = m_block.constData() + m_len;
+        const char *stop =
+            std::find_if(begin, end, [](char c) { return c == '\r' || c == '\x1a'; });
+        line.append(begin, stop - begin);
+        m_pos += stop - begin;
+        if (stop == end)
+            continue;
+        if (*stop == '\x1a') {
+            endAtMark();
+        } else {
+            ++m_pos;
+            m_skipLf = true;
+        }
+        break;
+    }
+}
+
+TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
+    : m_fs(fs), m_path(path), m_target(path), m_buffer(BufferSize, Qt::Uninitialized)
+{
+    if (path.isEmpty())
+        fail(ENOENT);
+    // Replacing a link would cut it; the list belongs where the link points.
+    m_target = m_fs.resolveLinks(path);
+
+    // Opening the existing list for writing (without emptying it) asks the same questions as
+    // emptying it would: read-only file, folder in its place, and so on.
+    const int fd = m_fs.openExistingForWriting(m_target);
+    if (fd == -ENOENT) {
+        createTemporary();
+        return;
+    }
+    if (fd < 0)
+        fail(-fd);
+
+    FileSystem::Status status;
+    const int rc = m_fs.status(fd, status);
+    if (rc < 0) {
+        m_fs.close(fd);
+        fail(-rc);
+    }
+    if (!status.regular) {
+        // A device or FIFO cannot be replaced by renaming; it takes the text as it comes.
+        m_fd = fd;
+        return;
+    }
+    m_fs.close(fd);
+    createTemporary();
+    // Best effort: a file system without permission bits still takes the list.
+    m_fs.setMode(m_fd, status.mode);
+}
+
+TextFileWriter::~TextFileWriter()
+{
+    if (m_fd >= 0)
+        m_fs.close(m_fd);
+    if (!m_tempPath.isEmpty())
+        m_fs.remove(m_tempPath);
+}
+
+void TextFileWriter::createTemporary()
+{
+    const QByteArray folder = folderOf(m_target);
+    // Leave room for the prefix and suffix within the usual 255-byte name limit.
+    const QByteArray name = m_target.mid(folder.size()).left(200);
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = folder + '.' + name + '.';
+        for (int i = 0; i < 6; ++i)
+            candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        const int fd = m_fs.createNew(candidate);
+        if (fd == -EEXIST)
+            continue;
+        if (fd < 0)
+            fail(-fd);
+        m_fd = fd;
+        m_tempPath = candidate;
+        return;
+    }
+    fail(EEXIST);
+}
+
+void TextFileWriter::write(const char *data, qsizetype size)
+{
+    if (size >= BufferSize) {
+        flush();
+        writeOut(data, size);
+        return;
+    }
+    if (m_used + size > BufferSize)
+        flush();
+    std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+    m_used += size;
+}
+
+void TextFileWriter::flush()
+{
+    const qsizetype used = m_used;
+    m_used = 0;
+    writeOut(m_buffer.constData(), used);
+}
+
+void TextFileWriter::writeOut(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const qint64 n = m_fs.write(m_fd, data, size);
+        if (n < 0)
+            fail(int(-n));
+        if (n == 0)
+            fail(EIO); // no progress and no reason given
+        data += n;
+        size -= n;
+    }
+}
+
+void TextFileWriter::commit()
+{
+    flush();
+    if (!m_tempPath.isEmpty()) {
+        const int rc = m_fs.sync(m_fd);
+        if (rc < 0)
+            fail(-rc);
+    }
+    const int fd = m_fd;
+    m_fd = -1; // closed even when close reports a failure
+    int rc = m_fs.close(fd);
+    if (rc < 0)
+        fail(-rc);
+    if (m_tempPath.isEmpty())
+        return;
+
+    rc = m_fs.rename(m_tempPath, m_target);
+    if (rc < 0)
+        fail(-rc);
+    m_tempPath.clear();
+
+    // Make the rename itself durable. The new list stands already, so a failure here is not
+    // reported.
+    const QByteArray folder = folderOf(m_target);
+    const int folderFd = m_fs.openForReading(folder.isEmpty() ? QByteArrayLiteral(".") : folder);
+    if (folderFd >= 0) {
+        m_fs.sync(folderFd);
+        m_fs.close(folderFd);
+    }
+}
+
+void TextFileWriter::fail(int errorCode)
+{
+    throwInOutError(errorCode, m_target, m_fs);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The failure of a text-file operation. ErrorCode() is the errno value behind it; the message is
+// the one the error box shows (before its ".").
+class EInOutError : public Exception
+{
+public:
+    // folderExists decides what ENOENT means: the file is missing, or the folder it lies in.
+    EInOutError(int errorCode, bool folderExists);
+
+    int ErrorCode() const noexcept { return m_errorCode; }
+
+    // "File not found", "Invalid filename", "Too many open files", "File access denied" or
+    // "I/O error n".
+    static QString messageFor(int errorCode, bool folderExists);
+
+private:
+    int m_errorCode;
+};
+
+// The calls that text files make of the file system, so that tests can fail any one of them.
+// Paths are the file system's bytes. Each call returns a result of zero or more, or -errno.
+class FileSystem
+{
+public:
+    struct Status
+    {
+        bool regular = false; // a regular file, as opposed to a folder, device, FIFO or socket
+        unsigned mode = 0;    // permission bits
+    };
+
+    virtual ~FileSystem() = default;
+
+    // Returns a descriptor. Neither call waits for the other end of a FIFO.
+    virtual int openForReading(const QByteArray &path) = 0;
+    // Opens an existing file for writing without creating or emptying it.
+    virtual int openExistingForWriting(const QByteArray &path) = 0;
+    // Creates a file that must not exist yet (EEXIST if it does), for writing.
+    virtual int createNew(const QByteArray &path) = 0;
+
+    virtual qint64 read(int fd, char *buffer, qint64 size) = 0;
+    virtual qint64 write(int fd, const char *data, qint64 size) = 0;
+    virtual int status(int fd, Status &status) = 0;
+    virtual int setMode(int fd, unsigned mode) = 0;
+    virtual int sync(int fd) = 0;
+    virtual int close(int fd) = 0;
+
+    virtual int rename(const QByteArray &from, const QByteArray &to) = 0;
+    virtual int remove(const QByteArray &path) = 0;
+    // True when path names an existing folder; the empty path is the current folder.
+    virtual bool isFolder(const QByteArray &path) = 0;
+    // The path with every symbolic link resolved, or path itself when that is not possible.
+    virtual QByteArray resolveLinks(const QByteArray &path) = 0;
+};
+
+// The file system through POSIX calls; EINTR is retried.
+class PosixFileSystem final : public FileSystem
+{
+public:
+    int openForReading(const QByteArray &path) override;
+    int openExistingForWriting(const QByteArray &path) override;
+    int createNew(const QByteArray &path) override;
+    qint64 read(int fd, char *buffer, qint64 size) override;
+    qint64 write(int fd, const char *data, qint64 size) override;
+    int status(int fd, Status &status) override;
+    int setMode(int fd, unsigned mode) override;
+    int sync(int fd) override;
+    int close(int fd) override;
+    int rename(const QByteArray &from, const QByteArray &to) override;
+    int remove(const QByteArray &path) override;
+    bool isFolder(const QByteArray &path) override;
+    QByteArray resolveLinks(const QByteArray &path) override;
+};
+
+// Throws the EInOutError of a call on path that failed with errorCode.
+[[noreturn]] void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs);
+
+// Reads a text file line by line. A CR, or a CR and the LF right after it, ends a line; a LF on
+// its own is an ordinary byte; 0x1A ends the file wherever it stands; lines have no length limit.
+// The file is closed when the reader goes, also after a failure.
+class TextFileReader
+{
+public:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    TextFileReader(const QByteArray &path, FileSystem &fs);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader &) = delete;
+    TextFileReader &operator=(const TextFileReader &) = delete;
+
+    // True when no byte is left or the next byte is 0x1A.
+    bool atEnd();
+    // The next line without its line end; empty at the end of the file.
+    QByteArray readLine();
+    // The same into line, whose storage is reused.
+    void readLine(QByteArray &line);
+
+private:
+    bool fill();
+    bool available();
+    void endAtMark();
+
+    FileSystem &m_fs;
+    QByteArray m_path;
+    int m_fd = -1;
+    QByteArray m_block;
+    qsizetype m_pos = 0;
+    qsizetype m_len = 0;
+    bool m_ended = false;  // physical end or 0x1A: nothing more is read
+    bool m_skipLf = false; // the last line ended at a CR; a LF right after it belongs to it
+};
+
+// Replaces a file with new text at once: the text goes to a new file beside the target, which
+// takes the target's place only when all of it is written and on disk. Until commit() has done
+// so, the target stays as it was, and a writer that goes without committing removes its
+// temporary file. A target that is not a regular file (a device, a FIFO) is written directly.
+class TextFileWriter
+{
+public:
+    static constexpr qsizetype BufferSize = 64 * 1024;
+
+    TextFileWriter(const QByteArray &path, FileSystem &fs);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter &) = delete;
+    TextFileWriter &operator=(const TextFileWriter &) = delete;
+
+    void write(const char *data, qsizetype size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    // Writes out the buffer, syncs and closes the file and puts it in the target's place.
+    void commit();
+
+    // The temporary file while one exists (empty when writing directly).
+    const QByteArray &temporaryPath() const { return m_tempPath; }
+
+private:
+    void createTemporary();
+    void flush();
+    void writeOut(const char *data, qsizetype size);
+    [[noreturn]] void fail(int errorCode);
+
+    FileSystem &m_fs;
+    QByteArray m_path;     // the target as given, for error messages
+    QByteArray m_target;   // the target with its links resolved
+    QByteArray m_tempPath; // empty when writing directly
+    int m_fd = -1;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "TextFile.h"
+
+#include <QByteArrayList>
+
+#include <algorithm>
+
+// The real file system, except that one chosen call fails with a chosen errno (and does nothing,
+// but a failing close still releases its descriptor). It also counts open descriptors, records
+// the files it created, and can hand out reads a byte at a time.
+class FaultyFileSystem final : public FileSystem
+{
+public:
+    enum Call {
+        None,
+        OpenForReading,
+        OpenExistingForWriting,
+        CreateNew,
+        Read,
+        Write,
+        GetStatus,
+        SetMode,
+        Sync,
+        Close,
+        Rename,
+        Remove,
+    };
+
+    // The occurrence-th call of kind call fails with errorCode (an errno value).
+    void failAt(Call call, int errorCode, int occurrence = 1)
+    {
+        m_failCall = call;
+        m_failError = errorCode;
+        m_failOccurrence = occurrence;
+        m_seen = 0;
+    }
+    void setTrickle(bool trickle) { m_trickle = trickle; }
+
+    int openDescriptors() const { return m_open; }
+    int calls() const { return m_calls; }
+    const QByteArrayList &created() const { return m_created; }
+
+    int openForReading(const QByteArray &path) override
+    {
+        return opened(fails(OpenForReading) ? -m_failError : m_real.openForReading(path));
+    }
+    int openExistingForWriting(const QByteArray &path) override
+    {
+        return opened(fails(OpenExistingForWriting) ? -m_failError
+                                                    : m_real.openExistingForWriting(path));
+    }
+    int createNew(const QByteArray &path) override
+    {
+        if (fails(CreateNew))
+            return -m_failError;
+        const int fd = opened(m_real.createNew(path));
+        if (fd >= 0)
+            m_created << path;
+        return fd;
+    }
+    qint64 read(int fd, char *buffer, qint64 size) override
+    {
+        if (fails(Read))
+            return -m_failError;
+        return m_real.read(fd, buffer, m_trickle ? std::min<qint64>(size, 1) : size);
+    }
+    qint64 write(int fd, const char *data, qint64 size) override
+    {
+        return fails(Write) ? -m_failError : m_real.write(fd, data, size);
+    }
+    int status(int fd, Status &status) override
+    {
+        return fails(GetStatus) ? -m_failError : m_real.status(fd, status);
+    }
+    int setMode(int fd, unsigned mode) override
+    {
+        return fails(SetMode) ? -m_failError : m_real.setMode(fd, mode);
+    }
+    int sync(int fd) override { return fails(Sync) ? -m_failError : m_real.sync(fd); }
+    int close(int fd) override
+    {
+        --m_open;
+        const int rc = m_real.close(fd);
+        return fails(Close) ? -m_failError : rc;
+    }
+    int rename(const QByteArray &from, const QByteArray &to) override
+    {
+        return fails(Rename) ? -m_failError : m_real.rename(from, to);
+    }
+    int remove(const QByteArray &path) override
+    {
+        return fails(Remove) ? -m_failError : m_real.remove(path);
+    }
+    bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
+    QByteArray resolveLinks(const QByteArray &path) override { return m_real.resolveLinks(path); }
+
+private:
+    bool fails(Call call)
+    {
+        ++m_calls;
+        return call == m_failCall && ++m_seen == m_failOccurrence;
+    }
+    int opened(int fd)
+    {
+        if (fd >= 0)
+            ++m_open;
+        return fd;
+    }
+
+    PosixFileSystem m_real;
+    Call m_failCall = None;
+    int m_failError = 0;
+    int m_failOccurrence = 1;
+    int m_seen = 0;
+    int m_calls = 0;
+    int m_open = 0;
+    bool m_trickle = false;
+    QByteArrayList m_created;
+};

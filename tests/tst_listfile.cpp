@@ -1,0 +1,626 @@
+#include "CellStore.h"
+#include "FaultyFileSystem.h"
+#include "FileDialogs.h"
+#include "ListCommands.h"
+#include "ListFile.h"
+#include "ProgramPath.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+using Rows = QList<QByteArrayList>; // each {fingerprint, file name}
+
+const QByteArray EmptyFileFingerprint = "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E";
+const QString Filter = QStringLiteral("Fingerprint lists|*.fpt|All files|*.*|");
+
+class FakeChooser final : public FileChooser
+{
+public:
+    std::optional<QList<QByteArray>> answer; // nothing: the user cancels
+    QList<FileRequest> requests;
+
+    std::optional<QList<QByteArray>> choose(const FileRequest &request) override
+    {
+        requests << request;
+        return answer;
+    }
+};
+
+// Data rows as the grid holds them; every Status cell says "OK", which no list stores.
+void fill(CellStore &cells, const Rows &rows)
+{
+    cells.SetRowCount(1 + int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        cells.SetCells(0, i + 1, "OK");
+        cells.SetCells(1, i + 1, rows.at(i).at(0));
+        cells.SetCells(2, i + 1, rows.at(i).at(1));
+    }
+}
+
+// The grid as Load leaves it before reading.
+void reset(CellStore &cells)
+{
+    cells.Clear();
+    cells.SetRowCount(2);
+}
+
+QByteArray readAll(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString errorMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EInOutError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Lines of 59 bytes, enough of them to fill several read blocks.
+QByteArray bigList(int lines)
+{
+    QByteArray list;
+    for (int i = 0; i < lines; ++i)
+        list += EmptyFileFingerprint + '+' + QByteArray::number(i).rightJustified(9, '0') + "\r\n";
+    return list;
+}
+
+} // namespace
+
+class TestListFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void writer_data();
+    void writer();
+    void reader_data();
+    void reader();
+    void roundTripKeepsEveryByte();
+
+    void saveAsProposesDefaultAndRemembersChoice();
+    void cancelledDialogsChangeNothing();
+    void saveWithoutListFileShowsMessageOnly();
+    void saveWritesSaveAsFileAfterLoadOfAnother();
+    void loadResetsGridAndReadsList();
+
+    void saveFailures_data();
+    void saveFailures();
+    void loadFailures_data();
+    void loadFailures();
+    void failureMidReadKeepsRowsRead();
+
+private:
+    QByteArray path(const char *name) const { return QFile::encodeName(m_dir->filePath(name)); }
+    QStringList entries() const
+    {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestListFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestListFile::writer_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::addRow("header only: empty file") << Rows{} << QByteArray();
+    QTest::addRow("fingerprint of an empty file: 59 bytes")
+        << Rows{{EmptyFileFingerprint, "/data/empty.txt"}}
+        << QByteArray("D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E+empty.txt\r\n");
+    QTest::addRow("empty row: 3 bytes") << Rows{{"", ""}} << QByteArray("+\r\n");
+    QTest::addRow("no fingerprint yet") << Rows{{"", "/a/b.txt"}} << QByteArray("+b.txt\r\n");
+    QTest::addRow("name without folder")
+        << Rows{{"F", "plain.txt"}} << QByteArray("F+plain.txt\r\n");
+    QTest::addRow("folder only: empty name") << Rows{{"F", "/data/sub/"}} << QByteArray("F+\r\n");
+    QTest::addRow("300-byte name cut at 255")
+        << Rows{{"F", "/d/" + QByteArray(254, 'n') + "xy" + QByteArray(44, 'z')}}
+        << "F+" + QByteArray(254, 'n') + "x\r\n";
+    QTest::addRow("plus in fingerprint and name")
+        << Rows{{"A+B", "/x/c+d.txt"}} << QByteArray("A+B+c+d.txt\r\n");
+    QTest::addRow("several folders, same name")
+        << Rows{{"1", "/a/f"}, {"2", "/b/c/f"}, {"3", "f"}, {"", ""}}
+        << QByteArray("1+f\r\n2+f\r\n3+f\r\n+\r\n");
+    QTest::addRow("bytes kept: non-UTF-8, LF, NUL")
+        << Rows{{QByteArray("\xff\xfe\0", 3), "/x/\xe9t\xe9\n.txt"}}
+        << QByteArray("\xff\xfe\0+\xe9t\xe9\n.txt\r\n", 14);
+}
+
+void TestListFile::writer()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QByteArray, expected);
+
+    CellStore cells;
+    fill(cells, rows);
+    FaultyFileSystem fs;
+    WriteListFile(cells, path("list.fpt"), fs);
+    QCOMPARE(readAll(path("list.fpt")), expected);
+    QCOMPARE(entries(), QStringList{"list.fpt"});
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::reader_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArrayList>("fingerprints"); // empty: no line, the reset row stays
+    QTest::addColumn<QByteArrayList>("names");        // after the list's folder
+    QTest::addColumn<bool>("trickle");
+
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QByteArrayList fingerprints;
+        QByteArrayList names;
+    };
+    const QByteArray longFingerprint(100000, 'f');
+    const QByteArray longName(100000, 'n');
+    const Case cases[] = {
+        {"CR LF", "a+x\r\nb+y\r\n", {"a", "b"}, {"x", "y"}},
+        {"lone CR ends a line", "a+x\rb+y\r", {"a", "b"}, {"x", "y"}},
+        {"no final line end", "a+x\r\nb+y", {"a", "b"}, {"x", "y"}},
+        {"LF alone is an ordinary byte", "a+x\nb+y\n", {"a"}, {"x\nb+y\n"}},
+        {"LF CR", "a\n\rb", {"", ""}, {"a\n", "b"}},
+        {"CR then CR LF: empty line", "a+x\r\r\nb", {"a", "", ""}, {"x", "", "b"}},
+        {"empty line at the end", "a+x\r\n\r\n", {"a", ""}, {"x", ""}},
+        {"0x1A inside a line", "a+x\r\nb+y\x1az\r\nc+z\r\n", {"a", "b"}, {"x", "y"}},
+        {"0x1A at a line's start",
+         "a+x\r\n\x1a"
+         "b+y\r\n",
+         {"a"},
+         {"x"}},
+        {"0x1A after the last line", "a+x\r\n\x1a", {"a"}, {"x"}},
+        {"0x1A first",
+         "\x1a"
+         "a+x\r\n",
+         {},
+         {}},
+        {"empty file", "", {}, {}},
+        {"byte-order mark",
+         "\xef\xbb\xbf"
+         "a+x\r\n",
+         {"\xef\xbb\xbf"
+          "a"},
+         {"x"}},
+        {"line without plus", "no plus here\r\n", {""}, {"no plus here"}},
+        {"split at the first plus", "a+b+c\r\n", {"a"}, {"b+c"}},
+        {"spaces kept", " a + x \r\n", {" a "}, {" x "}},
+        {"name that is a path", "f+sub/x.txt\r\n", {"f"}, {"sub/x.txt"}},
+        {"non-UTF-8 and NUL bytes",
+         QByteArray("\x80\0\xff+\xe9\0\r\n", 8),
+         {QByteArray("\x80\0\xff", 3)},
+         {QByteArray("\xe9\0", 2)}},
+        {"line longer than a read block",
+         longFingerprint + '+' + longName + "\r\n",
+         {longFingerprint},
+         {longName}},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s", c.name) << c.content << c.fingerprints << c.names << false;
+        QTest::addRow("%s, read byte by byte", c.name)
+            << c.content << c.fingerprints << c.names << true;
+    }
+}
+
+void TestListFile::reader()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArrayList, fingerprints);
+    QFETCH(QByteArrayList, names);
+    QFETCH(bool, trickle);
+
+    QVERIFY(QDir(m_dir->path()).mkpath("lists"));
+    const QByteArray list = path("lists/week.fpt");
+    QVERIFY(writeFile(list, content));
+    const QByteArray folder = path("lists/");
+
+    CellStore cells;
+    reset(cells);
+    FaultyFileSystem fs;
+    fs.setTrickle(trickle);
+    ReadListFile(cells, list, fs);
+    QCOMPARE(fs.openDescriptors(), 0);
+
+    if (fingerprints.isEmpty()) {
+        QCOMPARE(cells.RowCount(), 2);
+        QCOMPARE(cells.Cells(1, 1), QByteArray());
+        QCOMPARE(cells.Cells(2, 1), QByteArray());
+        return;
+    }
+    QCOMPARE(cells.RowCount(), 1 + fingerprints.size());
+    for (int row = 1; row < cells.RowCount(); ++row) {
+        QCOMPARE(cells.Cells(0, row), QByteArray());
+        QCOMPARE(cells.Cells(1, row), fingerprints.at(row - 1));
+        QCOMPARE(cells.Cells(2, row), folder + names.at(row - 1));
+    }
+}
+
+void TestListFile::roundTripKeepsEveryByte()
+{
+    // Every byte a cell can carry through a list: not CR or 0x1A anywhere, no "+" in a
+    // fingerprint, no "/" in a name.
+    QByteArray fingerprint, name;
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == 0x1a)
+            continue;
+        if (b != '+')
+            fingerprint += char(b);
+        if (b != '/')
+            name += char(b);
+    }
+    QCOMPARE(name.size(), 253);
+    const Rows rows = {{fingerprint, "/elsewhere/" + name},
+                       {"", ""},
+                       {EmptyFileFingerprint, ""},
+                       {"", name},
+                       {fingerprint, "\n"}};
+    CellStore saved;
+    fill(saved, rows);
+    FaultyFileSystem fs;
+    const QByteArray first = path("first.fpt");
+    WriteListFile(saved, first, fs);
+
+    CellStore loaded;
+    reset(loaded);
+    ReadListFile(loaded, first, fs);
+    QCOMPARE(loaded.RowCount(), saved.RowCount());
+    const QByteArray folder = folderOf(first);
+    for (int row = 1; row < loaded.RowCount(); ++row) {
+        const QByteArray savedName = saved.Cells(2, row);
+        QCOMPARE(loaded.Cells(1, row), saved.Cells(1, row));
+        QCOMPARE(loaded.Cells(2, row), folder + savedName.mid(savedName.lastIndexOf('/') + 1));
+    }
+
+    const QByteArray second = path("second.fpt");
+    WriteListFile(loaded, second, fs);
+    QCOMPARE(readAll(second), readAll(first));
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::saveAsProposesDefaultAndRemembersChoice()
+{
+    FakeChooser chooser;
+    TSaveDialog dialog(chooser);
+    FaultyFileSystem fs;
+    CellStore cells;
+    fill(cells, {{EmptyFileFingerprint, "/data/empty.txt"}});
+    QByteArray listFileName = "/earlier/list.fpt";
+    int enabled = 0;
+    const auto enableSave = [&] { ++enabled; };
+
+    const QByteArray chosen = path("chosen.fpt");
+    chooser.answer = QList<QByteArray>{chosen};
+    SaveAsList(dialog, Filter, listFileName, enableSave, cells, fs);
+    SaveAsList(dialog, Filter, listFileName, enableSave, cells, fs);
+
+    QCOMPARE(chooser.requests.size(), 2);
+    for (const FileRequest &request : std::as_const(chooser.requests)) {
+        QCOMPARE(request.kind, FileRequest::Save);
+        QCOMPARE(request.title, QStringLiteral("Save List As"));
+        QCOMPARE(request.filter, Filter);
+        QCOMPARE(request.fileName, QByteArray("default.fpt"));
+        QCOMPARE(request.options, TOpenOptions(ofOverwritePrompt) | ofPathMustExist);
+    }
+    QCOMPARE(listFileName, chosen);
+    QCOMPARE(enabled, 2);
+    QCOMPARE(readAll(chosen), EmptyFileFingerprint + "+empty.txt\r\n");
+}
+
+void TestListFile::cancelledDialogsChangeNothing()
+{
+    FakeChooser chooser; // answers nothing: cancel
+    TSaveDialog saveDialog(chooser);
+    TOpenDialog openDialog(chooser);
+    FaultyFileSystem fs;
+    CellStore cells;
+    const Rows rows = {{"F1", "/a/one"}, {"F2", "/a/two"}};
+    fill(cells, rows);
+    cells.SetCells(0, 0, "Header");
+    QByteArray listFileName = path("current.fpt");
+    int enabled = 0;
+
+    SaveAsList(
+        saveDialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
+    LoadList(openDialog, Filter, cells, fs);
+
+    QCOMPARE(chooser.requests.size(), 2);
+    QCOMPARE(listFileName, path("current.fpt"));
+    QCOMPARE(enabled, 0);
+    QCOMPARE(fs.calls(), 0);
+    QCOMPARE(entries(), QStringList());
+    QCOMPARE(cells.RowCount(), 3);
+    QCOMPARE(cells.Cells(0, 0), QByteArray("Header"));
+    for (int row = 1; row < 3; ++row) {
+        QCOMPARE(cells.Cells(0, row), QByteArray("OK"));
+        QCOMPARE(cells.Cells(1, row), rows.at(row - 1).at(0));
+        QCOMPARE(cells.Cells(2, row), rows.at(row - 1).at(1));
+    }
+}
+
+void TestListFile::saveWithoutListFileShowsMessageOnly()
+{
+    FaultyFileSystem fs;
+    CellStore cells;
+    fill(cells, {{"F", "/a/f"}});
+    QList<int> shown;
+    SaveList(
+        QByteArray(), [&](int code) { shown << code; }, cells, fs);
+    QCOMPARE(shown, QList<int>{1});
+    QCOMPARE(fs.calls(), 0);
+
+    shown.clear();
+    SaveList(
+        path("named.fpt"), [&](int code) { shown << code; }, cells, fs);
+    QCOMPARE(shown, QList<int>());
+    QCOMPARE(readAll(path("named.fpt")), QByteArray("F+f\r\n"));
+}
+
+void TestListFile::saveWritesSaveAsFileAfterLoadOfAnother()
+{
+    FakeChooser chooser;
+    TSaveDialog saveDialog(chooser);
+    TOpenDialog openDialog(chooser);
+    FaultyFileSystem fs;
+    CellStore cells;
+    fill(cells, {{"A1", "/x/a.txt"}});
+    QByteArray listFileName;
+    const QByteArray a = path("a.fpt");
+    const QByteArray b = path("b.fpt");
+    const QByteArray bContent = "B1+b1.txt\r\nB2+b2.txt\r\n";
+    QVERIFY(writeFile(b, bContent));
+
+    chooser.answer = QList<QByteArray>{a};
+    SaveAsList(
+        saveDialog, Filter, listFileName, [] {}, cells, fs);
+    chooser.answer = QList<QByteArray>{b};
+    LoadList(openDialog, Filter, cells, fs);
+    QCOMPARE(listFileName, a);
+    SaveList(
+        listFileName, [](int) { QFAIL("no status message expected"); }, cells, fs);
+
+    QCOMPARE(readAll(a), bContent);
+    QCOMPARE(readAll(b), bContent);
+}
+
+void TestListFile::loadResetsGridAndReadsList()
+{
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    dialog.FileName = "/picked/by/select.txt"; // what Select chose last
+    FaultyFileSystem fs;
+    CellStore cells;
+    fill(cells, {{"F1", "/a/1"}, {"F2", "/a/2"}, {"F3", "/a/3"}});
+    cells.SetCells(0, 0, "changed");
+    const QByteArray list = path("two.fpt");
+    QVERIFY(writeFile(list, "G1+one\r\n+two\r\n"));
+
+    chooser.answer = QList<QByteArray>{list};
+    LoadList(dialog, Filter, cells, fs);
+
+    QCOMPARE(chooser.requests.size(), 1);
+    const FileRequest &request = chooser.requests.first();
+    QCOMPARE(request.kind, FileRequest::Open);
+    QCOMPARE(request.title, QStringLiteral("Load Files From List"));
+    QCOMPARE(request.filter, Filter);
+    QCOMPARE(request.fileName, QByteArray("/picked/by/select.txt"));
+    QCOMPARE(request.options, TOpenOptions(ofPathMustExist) | ofFileMustExist);
+
+    QCOMPARE(cells.RowCount(), 3);
+    QCOMPARE(cells.Cells(0, 0), QByteArray("Status"));
+    QCOMPARE(cells.Cells(1, 0), QByteArray("Fingerprint"));
+    QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
+    const QByteArray folder = folderOf(list);
+    QCOMPARE(cells.Cells(0, 1), QByteArray());
+    QCOMPARE(cells.Cells(1, 1), QByteArray("G1"));
+    QCOMPARE(cells.Cells(2, 1), folder + "one");
+    QCOMPARE(cells.Cells(0, 2), QByteArray());
+    QCOMPARE(cells.Cells(1, 2), QByteArray());
+    QCOMPARE(cells.Cells(2, 2), folder + "two");
+
+    // An empty list leaves the header row and one empty data row.
+    QVERIFY(writeFile(list, ""));
+    LoadList(dialog, Filter, cells, fs);
+    QCOMPARE(cells.RowCount(), 2);
+    QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
+    QCOMPARE(cells.Cells(1, 1), QByteArray());
+    QCOMPARE(cells.Cells(2, 1), QByteArray());
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::saveFailures_data()
+{
+    QTest::addColumn<QByteArray>("name"); // under the scratch folder, or absolute
+    QTest::addColumn<bool>("existing");   // a previous list lies there
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<int>("occurrence"); // of the failing call
+    QTest::addColumn<QString>("message");
+
+    using F = FaultyFileSystem;
+    QTest::addRow("missing folder")
+        << QByteArray("gone/list.fpt") << false << int(F::None) << 0 << 1 << "Invalid filename";
+    QTest::addRow("file in place of the folder")
+        << QByteArray("plain/list.fpt") << false << int(F::None) << 0 << 1 << "Invalid filename";
+    QTest::addRow("folder in place of the list")
+        << QByteArray("sub") << false << int(F::None) << 0 << 1 << "I/O error 21";
+    QTest::addRow("full device") << QByteArray("/dev/full") << false << int(F::None) << 0 << 1
+                                 << "I/O error 28";
+    QTest::addRow("read-only list")
+        << QByteArray("list.fpt") << true << int(F::OpenExistingForWriting) << EACCES << 1
+        << "File access denied";
+    QTest::addRow("read-only folder") << QByteArray("list.fpt") << true << int(F::CreateNew)
+                                      << EACCES << 1 << "File access denied";
+    QTest::addRow("read-only file system") << QByteArray("new.fpt") << false << int(F::CreateNew)
+                                           << EROFS << 1 << "File access denied";
+    QTest::addRow("too many open files") << QByteArray("list.fpt") << true << int(F::CreateNew)
+                                         << EMFILE << 1 << "Too many open files";
+    QTest::addRow("device full while writing")
+        << QByteArray("list.fpt") << true << int(F::Write) << ENOSPC << 1 << "I/O error 28";
+    QTest::addRow("device full at sync")
+        << QByteArray("list.fpt") << true << int(F::Sync) << ENOSPC << 1 << "I/O error 28";
+    QTest::addRow("error at close")
+        << QByteArray("list.fpt") << true << int(F::Close) << EIO << 2 << "I/O error 5";
+    QTest::addRow("rename refused")
+        << QByteArray("list.fpt") << true << int(F::Rename) << EBUSY << 1 << "I/O error 16";
+}
+
+void TestListFile::saveFailures()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, existing);
+    QFETCH(int, call);
+    QFETCH(int, errorCode);
+    QFETCH(int, occurrence);
+    QFETCH(QString, message);
+
+    if (name.startsWith("/dev/") && !QFile::exists(QFile::decodeName(name)))
+        QSKIP("this system has no /dev/full");
+    QVERIFY(QDir(m_dir->path()).mkpath("sub"));
+    QVERIFY(writeFile(path("plain"), "not a folder"));
+    const QByteArray target = name.startsWith('/') ? name : path(name.constData());
+    const QByteArray previous = "OLD+previous.txt\r\n";
+    if (existing)
+        QVERIFY(writeFile(target, previous));
+    const QStringList before = entries();
+
+    FakeChooser chooser;
+    chooser.answer = QList<QByteArray>{target};
+    TSaveDialog dialog(chooser);
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Call(call), errorCode, occurrence);
+    CellStore cells;
+    fill(cells, {{EmptyFileFingerprint, "/data/empty.txt"}, {"", "/data/other.txt"}});
+    QByteArray listFileName;
+    int enabled = 0;
+
+    QCOMPARE(errorMessage([&] {
+                 SaveAsList(
+                     dialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
+             }),
+             message);
+    QCOMPARE(listFileName, target);
+    QCOMPARE(enabled, 1);
+    QCOMPARE(entries(), before); // no temporary left, no new list
+    if (existing)
+        QCOMPARE(readAll(target), previous);
+    QCOMPARE(fs.openDescriptors(), 0);
+
+    // Save then fails the same way.
+    fs.failAt(FaultyFileSystem::Call(call), errorCode, occurrence);
+    QCOMPARE(errorMessage([&] {
+                 SaveList(
+                     listFileName, [](int) {}, cells, fs);
+             }),
+             message);
+    QCOMPARE(entries(), before);
+    if (existing)
+        QCOMPARE(readAll(target), previous);
+}
+
+void TestListFile::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("message");
+
+    using F = FaultyFileSystem;
+    QTest::addRow("missing list") << QByteArray("gone.fpt") << int(F::None) << 0
+                                  << "File not found";
+    QTest::addRow("missing folder")
+        << QByteArray("gone/list.fpt") << int(F::None) << 0 << "Invalid filename";
+    QTest::addRow("folder in place of the list")
+        << QByteArray("sub") << int(F::None) << 0 << "I/O error 21";
+    QTest::addRow("no access") << QByteArray("list.fpt") << int(F::OpenForReading) << EACCES
+                               << "File access denied";
+    QTest::addRow("too many open files")
+        << QByteArray("list.fpt") << int(F::OpenForReading) << EMFILE << "Too many open files";
+    QTest::addRow("read error") << QByteArray("list.fpt") << int(F::Read) << EIO << "I/O error 5";
+}
+
+void TestListFile::loadFailures()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, call);
+    QFETCH(int, errorCode);
+    QFETCH(QString, message);
+
+    QVERIFY(QDir(m_dir->path()).mkpath("sub"));
+    QVERIFY(writeFile(path("list.fpt"), "F+f\r\n"));
+    FakeChooser chooser;
+    chooser.answer = QList<QByteArray>{path(name.constData())};
+    TOpenDialog dialog(chooser);
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Call(call), errorCode);
+    CellStore cells;
+    fill(cells, {{"F1", "/a/1"}, {"F2", "/a/2"}});
+
+    QCOMPARE(errorMessage([&] { LoadList(dialog, Filter, cells, fs); }), message);
+    QCOMPARE(cells.RowCount(), 2);
+    QCOMPARE(cells.Cells(0, 0), QByteArray("Status"));
+    QCOMPARE(cells.Cells(0, 1), QByteArray());
+    QCOMPARE(cells.Cells(1, 1), QByteArray());
+    QCOMPARE(cells.Cells(2, 1), QByteArray());
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::failureMidReadKeepsRowsRead()
+{
+    const QByteArray content = bigList(2000);
+    const qsizetype lineLength = content.indexOf('\n') + 1;
+    QVERIFY(content.size() > TextFileReader::BlockSize);
+    QVERIFY(TextFileReader::BlockSize % lineLength != 0);
+    const int fullLines = int(TextFileReader::BlockSize / lineLength);
+    const QByteArray list = path("big.fpt");
+    QVERIFY(writeFile(list, content));
+
+    CellStore cells;
+    reset(cells);
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Read, EIO, 2);
+    QCOMPARE(errorMessage([&] { ReadListFile(cells, list, fs); }), QStringLiteral("I/O error 5"));
+    QCOMPARE(fs.openDescriptors(), 0);
+
+    // The lines of the first block, then the row made for the line whose read failed.
+    QCOMPARE(cells.RowCount(), fullLines + 2);
+    const QByteArray folder = folderOf(list);
+    for (int row = 1; row <= fullLines; ++row) {
+        QCOMPARE(cells.Cells(1, row), EmptyFileFingerprint);
+        QCOMPARE(cells.Cells(2, row), folder + QByteArray::number(row - 1).rightJustified(9, '0'));
+    }
+    QCOMPARE(cells.Cells(1, fullLines + 1), QByteArray());
+    QCOMPARE(cells.Cells(2, fullLines + 1), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestListFile)
+#include "tst_listfile.moc"
