@@ -46,7 +46,7 @@ private:
     void memoryPass(const quint8 *input, qsizetype length);
     void initialise();
     void hashPieces(const quint8 *data, qsizetype length);
-    void transform();
+    void transform(std::array<quint32, 4> &state);
     void store();
 
     std::array<quint8, 64> m_block{}; // the block being transformed, zero between blocks

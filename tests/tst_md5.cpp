@@ -1,0 +1,407 @@
+#include "MD5.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <climits>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hex(const TMD5Digest &digest)
+{
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
+        .toHex();
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// A digest value no run of the engine can produce by accident, to see that a failed run
+// leaves the caller's bytes alone.
+TMD5Digest untouchedPattern()
+{
+    TMD5Digest digest;
+    digest.fill(0xa5);
+    return digest;
+}
+
+} // namespace
+
+class TestMD5 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void rfcSuite_data();
+    void rfcSuite();
+    void fileMatchesMd5sum_data();
+    void fileMatchesMd5sum();
+    void memoryMatchesMd5sum_data();
+    void memoryMatchesMd5sum();
+    void fileOpenForWritingIsRead();
+    void unreadableFileFails_data();
+    void unreadableFileFails();
+    void invalidMemoryInputFails_data();
+    void invalidMemoryInputFails();
+    void freshComponentIsZero();
+    void runsAreIndependent();
+    void ownerDeletesComponent();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QByteArray md5sum(const QString &path);
+    QByteArray fileDigest(TMD5 &md5, const QString &path);
+
+    QTemporaryDir m_dir;
+    QString m_md5sum;
+};
+
+void TestMD5::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_md5sum = QStandardPaths::findExecutable(QStringLiteral("md5sum"));
+}
+
+QString TestMD5::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// The digest of the independent tool, as lower-case hexadecimal; empty when it failed.
+QByteArray TestMD5::md5sum(const QString &path)
+{
+    QProcess process;
+    process.start(m_md5sum, {QStringLiteral("--"), path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().left(32);
+}
+
+QByteArray TestMD5::fileDigest(TMD5 &md5, const QString &path)
+{
+    TMD5Digest digest{};
+    md5.InputType = SourceFile;
+    md5.InputFilePath = QFile::encodeName(path);
+    md5.OutputDigest = &digest;
+    return md5.ComputeDigest() ? hex(digest) : QByteArray("failed");
+}
+
+void TestMD5::rfcSuite_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("expected");
+
+    const struct
+    {
+        const char *name;
+        QByteArray message;
+        QByteArray expected;
+    } suite[] = {
+        {"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"alphanumerics", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"eight times 1234567890",
+         "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    const struct
+    {
+        const char *name;
+        TSourceType type;
+    } sources[] = {{"file", SourceFile}, {"byte block", SourceByteArray}, {"string", SourceString}};
+
+    for (const auto &source : sources) {
+        for (const auto &entry : suite)
+            QTest::addRow("%s: %s", source.name, entry.name)
+                << int(source.type) << entry.message << entry.expected;
+    }
+}
+
+void TestMD5::rfcSuite()
+{
+    QFETCH(int, source);
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, expected);
+
+    TMD5 md5;
+    TMD5Digest digest = untouchedPattern();
+    md5.InputType = TSourceType(source);
+    md5.OutputDigest = &digest;
+    const QString path = writeFile(QStringLiteral("message"), message);
+    QVERIFY(!path.isEmpty());
+    md5.InputFilePath = QFile::encodeName(path);
+    md5.InputArray = reinterpret_cast<const quint8 *>(message.constData());
+    md5.InputLength = qint32(message.size());
+    md5.InputString = message;
+
+    QVERIFY(md5.ComputeDigest());
+    QCOMPARE(hex(digest), expected);
+}
+
+void TestMD5::fileMatchesMd5sum_data()
+{
+    QTest::addColumn<qsizetype>("size");
+
+    // Around the 64-byte block, the 56-byte padding limit, the 4096-byte piece, and the
+    // 64 KiB that one read takes in.
+    const qsizetype sizes[] = {0,     55,    56,    63,    64,     4087,        4088,
+                               4095,  4096,  4097,  8192,  65535,  65536,       65537,
+                               69631, 69632, 69688, 69689, 131072, 1048576 + 17};
+    for (const qsizetype size : sizes)
+        QTest::addRow("%lld bytes", qlonglong(size)) << size;
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype size = QRandomGenerator::global()->bounded(1, 3 * 1048576);
+        QTest::addRow("random size %lld bytes", qlonglong(size)) << size;
+    }
+}
+
+void TestMD5::fileMatchesMd5sum()
+{
+    QFETCH(qsizetype, size);
+    if (m_md5sum.isEmpty())
+        QSKIP("md5sum, the reference digest, is not installed");
+
+    const QString path = writeFile(QStringLiteral("sized"), randomBytes(size, quint32(size)));
+    QVERIFY(!path.isEmpty());
+    const QByteArray expected = md5sum(path);
+    QCOMPARE(expected.size(), 32);
+
+    TMD5 md5;
+    QCOMPARE(fileDigest(md5, path), expected);
+}
+
+void TestMD5::memoryMatchesMd5sum_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::addRow("byte block of 0 bytes") << int(SourceByteArray) << QByteArray();
+    QTest::addRow("byte block of 4095 bytes") << int(SourceByteArray) << randomBytes(4095, 1);
+    QTest::addRow("byte block of 4096 bytes") << int(SourceByteArray) << randomBytes(4096, 2);
+    QTest::addRow("byte block of 4151 bytes, the old limit")
+        << int(SourceByteArray) << randomBytes(4151, 3);
+    QTest::addRow("byte block of 4152 bytes") << int(SourceByteArray) << randomBytes(4152, 4);
+    QTest::addRow("byte block of 10000 bytes") << int(SourceByteArray) << randomBytes(10000, 5);
+    QTest::addRow("byte block of 1 MiB + 17 bytes")
+        << int(SourceByteArray) << randomBytes(1048576 + 17, 6);
+    QTest::addRow("string of 300 characters") << int(SourceString) << randomBytes(300, 7);
+    QTest::addRow("string of 10000 characters") << int(SourceString) << randomBytes(10000, 8);
+    QTest::addRow("string with a zero byte inside")
+        << int(SourceString) << QByteArray("before\0after", 12);
+    QTest::addRow("string of zero bytes only") << int(SourceString) << QByteArray(70, '\0');
+}
+
+void TestMD5::memoryMatchesMd5sum()
+{
+    QFETCH(int, source);
+    QFETCH(QByteArray, bytes);
+    if (m_md5sum.isEmpty())
+        QSKIP("md5sum, the reference digest, is not installed");
+
+    const QString path = writeFile(QStringLiteral("same-bytes"), bytes);
+    QVERIFY(!path.isEmpty());
+    const QByteArray expected = md5sum(path);
+    QCOMPARE(expected.size(), 32);
+
+    TMD5 md5;
+    TMD5Digest digest = untouchedPattern();
+    md5.InputType = TSourceType(source);
+    md5.OutputDigest = &digest;
+    if (source == SourceByteArray) {
+        md5.InputArray = reinterpret_cast<const quint8 *>(bytes.constData());
+        md5.InputLength = qint32(bytes.size());
+    } else {
+        md5.InputString = bytes;
+    }
+    QVERIFY(md5.ComputeDigest());
+    QCOMPARE(hex(digest), expected);
+}
+
+void TestMD5::fileOpenForWritingIsRead()
+{
+    if (m_md5sum.isEmpty())
+        QSKIP("md5sum, the reference digest, is not installed");
+    const QString path = writeFile(QStringLiteral("held"), randomBytes(5000, 9));
+    QVERIFY(!path.isEmpty());
+
+    // The shell opens the file for appending and keeps it open while it sleeps.
+    QProcess holder;
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\"; echo open; exec sleep 30"),
+                  QStringLiteral("sh"), path});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+
+    TMD5 md5;
+    const QByteArray digest = fileDigest(md5, path);
+    QCOMPARE(holder.state(), QProcess::Running);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(digest, md5sum(path));
+}
+
+void TestMD5::unreadableFileFails_data()
+{
+    QTest::addColumn<QByteArray>("path");
+
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const QByteArray fifo = dir + "/fifo";
+    ::unlink(fifo.constData());
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray folder = dir + "/folder";
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    QVERIFY(!writeFile(QStringLiteral("present"), "data").isEmpty());
+
+    QTest::addRow("empty path") << QByteArray();
+    QTest::addRow("missing file") << dir + "/missing";
+    QTest::addRow("missing folder") << dir + "/missing/file";
+    QTest::addRow("file used as a folder") << dir + "/present/file";
+    QTest::addRow("folder") << folder;
+    QTest::addRow("FIFO without a writer") << fifo;
+    QTest::addRow("character device") << QByteArray("/dev/null");
+    // Reading address 0 of its own memory fails with EIO, for root as well.
+    QTest::addRow("read error") << QByteArray("/proc/self/mem");
+    QTest::addRow("zero byte inside the path") << dir + QByteArray("/present\0/x", 11);
+}
+
+void TestMD5::unreadableFileFails()
+{
+    QFETCH(QByteArray, path);
+
+    TMD5 md5;
+    TMD5Digest digest = untouchedPattern();
+    md5.InputType = SourceFile;
+    md5.InputFilePath = path;
+    md5.OutputDigest = &digest;
+
+    // Run on another thread, so that a run blocked on the FIFO fails the test instead of
+    // hanging it; opening the write end lets such a run go on.
+    QElapsedTimer timer;
+    timer.start();
+    auto run = std::async(std::launch::async, [&md5] { return md5.ComputeDigest(); });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        run.wait();
+        QFAIL("the run blocked");
+    }
+    QVERIFY(!run.get());
+    QCOMPARE(digest, untouchedPattern());
+    QVERIFY2(timer.elapsed() < 5000, "the run took too long to fail");
+}
+
+void TestMD5::invalidMemoryInputFails_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("withArray");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("withOutput");
+
+    QTest::addRow("negative length") << int(SourceByteArray) << true << -1 << true;
+    QTest::addRow("most negative length") << int(SourceByteArray) << true << INT_MIN << true;
+    QTest::addRow("no array, positive length") << int(SourceByteArray) << false << 10 << true;
+    QTest::addRow("no output digest") << int(SourceByteArray) << true << 3 << false;
+    QTest::addRow("unknown input type") << 7 << true << 3 << true;
+}
+
+void TestMD5::invalidMemoryInputFails()
+{
+    QFETCH(int, source);
+    QFETCH(bool, withArray);
+    QFETCH(int, length);
+    QFETCH(bool, withOutput);
+
+    const QByteArray bytes("abcdefghij");
+    TMD5 md5;
+    TMD5Digest digest = untouchedPattern();
+    md5.InputType = TSourceType(source);
+    md5.InputArray = withArray ? reinterpret_cast<const quint8 *>(bytes.constData()) : nullptr;
+    md5.InputLength = length;
+    md5.OutputDigest = withOutput ? &digest : nullptr;
+
+    QVERIFY(!md5.ComputeDigest());
+    QCOMPARE(digest, untouchedPattern());
+}
+
+void TestMD5::freshComponentIsZero()
+{
+    const TMD5 md5;
+    QCOMPARE(md5.InputType, SourceFile);
+    QVERIFY(md5.InputFilePath.isEmpty());
+    QCOMPARE(md5.InputArray, nullptr);
+    QVERIFY(md5.InputString.isEmpty());
+    QCOMPARE(md5.OutputDigest, nullptr);
+    QCOMPARE(md5.InputLength, 0);
+    QCOMPARE(md5.parent(), nullptr);
+}
+
+void TestMD5::runsAreIndependent()
+{
+    if (m_md5sum.isEmpty())
+        QSKIP("md5sum, the reference digest, is not installed");
+    const QString path = writeFile(QStringLiteral("twice"), randomBytes(70000, 10));
+    QVERIFY(!path.isEmpty());
+    const QByteArray expected = md5sum(path);
+    QCOMPARE(expected.size(), 32);
+
+    TMD5 md5;
+    QCOMPARE(fileDigest(md5, path), expected);
+
+    TMD5Digest digest{};
+    md5.InputType = SourceString;
+    md5.InputString = "abc";
+    md5.OutputDigest = &digest;
+    QVERIFY(md5.ComputeDigest());
+    QCOMPARE(hex(digest), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+
+    // Nor does a failed run.
+    QCOMPARE(fileDigest(md5, QStringLiteral("/proc/self/mem")), QByteArray("failed"));
+
+    QCOMPARE(fileDigest(md5, path), expected);
+    QCOMPARE(fileDigest(md5, path), expected);
+}
+
+void TestMD5::ownerDeletesComponent()
+{
+    auto *owner = new QObject;
+    QPointer<TMD5> md5 = new TMD5(owner);
+    QCOMPARE(md5->parent(), owner);
+    delete owner;
+    QVERIFY(md5.isNull());
+}
+
+QTEST_GUILESS_MAIN(TestMD5)
+#include "tst_md5.moc"
