@@ -57,6 +57,8 @@ private slots:
     void sortedRowsKeepTheirFiles();
     void exceptionInHandlerReachesErrorBox();
     void exitClosesWithUnsavedList();
+    void settingsReachTheCommands();
+    void badSoundValueStopsStartupSteps();
 
 private:
     void triggerItem(const char *name);
@@ -465,6 +467,58 @@ void tst_MainWindow::exitClosesWithUnsavedList()
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_fx->chooser.requests.size() == 1); // nothing asked about saving
     QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void tst_MainWindow::settingsReachTheCommands()
+{
+    WindowFixture fx;
+    fx.writeSettings("[Settings]\r\nSound=1\r\n[Filters]\r\nz=Lists|*.fpt\r\na=All files|*\r\n");
+    auto window = fx.makeWindow();
+    QVERIFY(fx.errorBox.shown.isEmpty());
+    QVERIFY(fx.values.SoundEnabled);
+    QCOMPARE(fx.values.DialogFilter, QStringLiteral("Lists|*.fpt|All files|*|"));
+    QVERIFY(fx.values.BrowserInstalled);
+
+    for (const char *item : {"SelectFingerprints1", "Load1", "SaveAsFingerprints1"})
+        window->findChild<QAction *>(QLatin1String(item))->trigger();
+    QCOMPARE(fx.chooser.requests.size(), 3);
+    for (const FileRequest &request : fx.chooser.requests)
+        QCOMPARE(request.filter, QStringLiteral("Lists|*.fpt|All files|*|"));
+
+    window->ShowErr(2);
+    QCOMPARE(fx.beeper.beeps, 1);
+}
+
+void tst_MainWindow::badSoundValueStopsStartupSteps()
+{
+    WindowFixture fx;
+    fx.writeSettings("[Filters]\na=All files|*\n");
+    QFile store(fx.configDir.filePath(QStringLiteral("Quorvid.reg")));
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]\n"
+                "\"Sound\"=dword:00000001\n");
+    store.close();
+
+    for (int start = 0; start < 2; ++start) {
+        fx.errorBox.shown.clear();
+        // Each start reads the store afresh.
+        FileRegistry registry(store.fileName(), [] { return true; });
+        MainDialogServices services = fx.services();
+        ProgramValues values;
+        TMainDialog window(values, {services.chooser, services.errorBox, services.beeper,
+                                    services.shell, registry, services.fileSystem,
+                                    services.programFolder});
+        QCOMPARE(fx.errorBox.shown, QStringList{QStringLiteral("Invalid data type for 'Sound'.")});
+        QVERIFY(!values.SoundEnabled);
+        QCOMPARE(values.DialogFilter, QString());
+        QVERIFY(!values.BrowserInstalled);
+        // The steps after the failing one did not run; the window still opens.
+        QCOMPARE(window.Cells().Cells(0, 0), QByteArray());
+        QCOMPARE(values.MainCaption, QString());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
 }
 
 QTEST_MAIN(tst_MainWindow)
