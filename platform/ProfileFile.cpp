@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "ByteText.h"
+
 #include <QFile>
 
 #include <optional>
@@ -11,22 +13,6 @@ struct Entry
     QByteArray name;
     std::optional<QByteArray> value; // none for a line without "="
 };
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimmed(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
@@ -60,7 +46,7 @@ std::optional<QList<Entry>> readSection(const QByteArray &path, const QByteArray
         qsizetype end = pos;
         while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
             ++end;
-        const QByteArray line = trimmed(text.mid(pos, end - pos));
+        const QByteArray line = trimmedBlanks(text.mid(pos, end - pos));
         pos = end + 1;
         if (end + 1 < text.size() && text.at(end) == '\r' && text.at(end + 1) == '\n')
             ++pos;
@@ -73,7 +59,7 @@ std::optional<QList<Entry>> readSection(const QByteArray &path, const QByteArray
             qsizetype close = line.indexOf(']');
             if (close < 0)
                 close = line.size();
-            inSection = sameName(trimmed(line.mid(1, close - 1)), name);
+            inSection = sameName(trimmedBlanks(line.mid(1, close - 1)), name);
             if (inSection)
                 section.emplace();
             continue;
@@ -84,8 +70,8 @@ std::optional<QList<Entry>> readSection(const QByteArray &path, const QByteArray
         if (equals < 0)
             section->append({line, std::nullopt});
         else
-            section->append(
-                {trimmed(line.left(equals)), withoutQuotes(trimmed(line.mid(equals + 1)))});
+            section->append({trimmedBlanks(line.left(equals)),
+                             withoutQuotes(trimmedBlanks(line.mid(equals + 1)))});
     }
     return section;
 }

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "ByteText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,42 +14,13 @@ const QByteArray CurrentUserName = "HKEY_CURRENT_USER";
 // The shell's command for web addresses and its parents, lower case.
 const QByteArray HttpCommandPath = "hkey_classes_root\\http\\shell\\open\\command";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimmed(const QByteArray &text);
-
 // A line with nothing but blanks, also when it ended with CR LF.
 bool isBlankLine(const QByteArray &raw)
 {
     QByteArray line = raw;
     if (line.endsWith('\r'))
         line.chop(1);
-    return trimmed(line).isEmpty();
-}
-
-QByteArray trimmed(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return trimmedBlanks(line).isEmpty();
 }
 
 // A quoted REGEDIT4 string starting at pos, with its \\ and \" escapes undone; pos ends after the
@@ -90,11 +63,11 @@ QByteArray quoted(const QByteArray &text)
 std::optional<QByteArray> parseHexBytes(const QByteArray &text)
 {
     QByteArray data;
-    const QByteArray list = trimmed(text);
+    const QByteArray list = trimmedBlanks(text);
     if (list.isEmpty())
         return data;
     for (const QByteArray &item : list.split(',')) {
-        const QByteArray byte = trimmed(item);
+        const QByteArray byte = trimmedBlanks(item);
         if (byte.isEmpty() || byte.size() > 2)
             return std::nullopt;
         int value = 0;
@@ -133,7 +106,7 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
         ++pos;
     if (pos >= line.size() || line.at(pos) != '=')
         return std::nullopt;
-    const QByteArray data = trimmed(line.mid(pos + 1));
+    const QByteArray data = trimmedBlanks(line.mid(pos + 1));
 
     if (data.startsWith('"')) {
         qsizetype end = 0;
@@ -268,7 +241,7 @@ void FileRegistry::load()
         QByteArray line = raw;
         if (line.endsWith('\r'))
             line.chop(1);
-        line = trimmed(line);
+        line = trimmedBlanks(line);
 
         if (!headerSeen && !line.isEmpty()) {
             headerSeen = true;
@@ -279,7 +252,7 @@ void FileRegistry::load()
         Line entry;
         entry.raw = raw;
         if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray path = trimmed(line.mid(1, line.size() - 2));
+            const QByteArray path = trimmedBlanks(line.mid(1, line.size() - 2));
             if (path.isEmpty() || path.startsWith('-')) {
                 currentKey.clear();
             } else {
@@ -291,14 +264,14 @@ void FileRegistry::load()
             // A hex list may go on over lines that end with "\".
             QByteArray joined = line;
             const qsizetype equals = joined.indexOf('=');
-            if (equals > 0 && trimmed(joined.mid(equals + 1)).startsWith("hex")) {
+            if (equals > 0 && trimmedBlanks(joined.mid(equals + 1)).startsWith("hex")) {
                 while (joined.endsWith('\\') && i + 1 < physical.size()) {
                     joined.chop(1);
                     QByteArray next = physical.at(++i);
                     entry.raw += '\n' + next;
                     if (next.endsWith('\r'))
                         next.chop(1);
-                    joined += trimmed(next);
+                    joined += trimmedBlanks(next);
                 }
             }
             if (const auto value = parseValue(joined)) {

@@ -1,21 +1,8 @@
 #include "IntegerRule.h"
 
+#include "ByteText.h"
+
 #include <limits>
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 qint32 integerOrDefault(const QByteArray &text, qint32 defaultValue)
 {
