@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 
 #include <algorithm>
+#include <functional>
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor). It also counts open descriptors, records
@@ -118,3 +119,14 @@ private:
     bool m_trickle = false;
     QByteArrayList m_created;
 };
+
+// The message of the I/O error that action throws, or "<no error>".
+inline QString errorMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EInOutError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}

@@ -65,16 +65,6 @@ bool writeFile(const QByteArray &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
-QString errorMessage(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EInOutError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 // Lines of 59 bytes, enough of them to fill several read blocks.
 QByteArray bigList(int lines)
 {

@@ -34,16 +34,6 @@ unsigned modeOf(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
 
-QString errorMessage(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EInOutError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 } // namespace
 
 class TestTextFile : public QObject
