@@ -131,7 +131,7 @@ void TMainDialog::createGrid()
     auto *layout = new QVBoxLayout(m_panel3);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_sortGrid = new TSortGrid(m_cells, m_panel3);
+    m_sortGrid = new TSortGrid(m_cells, m_panel3, &m_services.errorBox);
     m_sortGrid->setObjectName(QStringLiteral("SortGrid1"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);

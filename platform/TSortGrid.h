@@ -36,12 +36,8 @@ signals:
     void ColumnWidthsChanged();
 
 protected:
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-protected slots:
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void headerPressed(const QMouseEvent *event);
@@ -51,8 +47,7 @@ private:
 
     CellStore *m_cells;
     ErrorBox *m_errors;
-    bool m_headerPressed = false;   // a mouse button went down on the header and is still down
-    bool m_pressOnDivider = false;  // ... on a column divider
-    bool m_resizedByDrag = false;   // ... and a column was sized since
-    bool m_settingWidth = false;    // SetColWidths is sizing a column
+    bool m_headerPressed = false;  // a mouse button went down on the header and is still down
+    bool m_pressOnDivider = false; // ... on a column divider
+    bool m_resizedByDrag = false;  // a column was sized since the press
 };
