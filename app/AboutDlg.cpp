@@ -1,8 +1,8 @@
 #include "AboutDlg.h"
 
 #include "Bevel.h"
-#include "Pictures.h"
 #include "CursorGuard.h"
+#include "Pictures.h"
 #include "ProgramValues.h"
 
 #include <QGuiApplication>

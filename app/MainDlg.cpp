@@ -48,8 +48,7 @@ QFont windowFont()
 
 } // namespace
 
-TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &services,
-                         QWidget *parent)
+TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &services, QWidget *parent)
     : QMainWindow(parent), m_values(values), m_services(services), m_cells(new CellStore(this)),
       m_openDialog(std::make_unique<TOpenDialog>(services.chooser)),
       m_saveDialog(std::make_unique<TSaveDialog>(services.chooser))
@@ -82,8 +81,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
 
 TMainDialog::~TMainDialog() = default;
 
-template <typename Body>
-void TMainDialog::guard(Body &&body)
+template <typename Body> void TMainDialog::guard(Body &&body)
 {
     guarded(m_services.errorBox, std::forward<Body>(body));
 }
@@ -195,8 +193,7 @@ void TMainDialog::createMenus()
     addItem(internet, "HomePage1", QStringLiteral("&Home Page..."), &TMainDialog::HomePage1Click);
     addItem(internet, "TechSupport1", QStringLiteral("&Tech Support..."),
             &TMainDialog::TechSupport1Click);
-    addItem(internet, "Downloads1", QStringLiteral("&Downloads..."),
-            &TMainDialog::Downloads1Click);
+    addItem(internet, "Downloads1", QStringLiteral("&Downloads..."), &TMainDialog::Downloads1Click);
 
     QMenu *help = addMenu("Help1", QStringLiteral("&Help"));
     addItem(help, "HelpTopics1", QStringLiteral("Help &Topics"), &TMainDialog::HelpTopics1Click);
@@ -342,16 +339,18 @@ void TMainDialog::VerifyFingerprints1Click()
 void TMainDialog::SaveAsFingerprints1Click()
 {
     guard([this] {
-        SaveAsList(*m_saveDialog, m_values.DialogFilter, m_values.ListFileName,
-                   [this] { m_saveItem->setEnabled(true); }, *m_cells, m_services.fileSystem);
+        SaveAsList(
+            *m_saveDialog, m_values.DialogFilter, m_values.ListFileName,
+            [this] { m_saveItem->setEnabled(true); }, *m_cells, m_services.fileSystem);
     });
 }
 
 void TMainDialog::SaveFingerprints1Click()
 {
     guard([this] {
-        SaveList(m_values.ListFileName, [this](int code) { ShowErr(code); }, *m_cells,
-                 m_services.fileSystem);
+        SaveList(
+            m_values.ListFileName, [this](int code) { ShowErr(code); }, *m_cells,
+            m_services.fileSystem);
     });
 }
 

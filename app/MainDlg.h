@@ -97,8 +97,7 @@ private:
     void applyColumnWidthRule(int availableWidth);
     void openDocument(const QByteArray &name);
     void openWebPage(const QByteArray &address);
-    template <typename Body>
-    void guard(Body &&body);
+    template <typename Body> void guard(Body &&body);
 
     ProgramValues &m_values;
     MainDialogServices m_services;

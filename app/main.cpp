@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     PosixFileSystem fileSystem;
     ThreadSleeper sleeper;
 
-    QuorvidProgram program({chooser, errorBox, beeper, shell, registry, fileSystem, programFolder()},
-                           sleeper);
+    QuorvidProgram program(
+        {chooser, errorBox, beeper, shell, registry, fileSystem, programFolder()}, sleeper);
     return program.run();
 }

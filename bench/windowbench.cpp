@@ -4,14 +4,14 @@
 //
 //   windowbench [files=10000] [bytes-per-file=16384] [runs=5]
 
+#include "../tests/fakes/FakeChooser.h"
+#include "../tests/fakes/Fakes.h"
 #include "CellStore.h"
 #include "Fingerprints.h"
 #include "MainDlg.h"
 #include "ProgramValues.h"
 #include "Registry.h"
 #include "TextFile.h"
-#include "../tests/fakes/FakeChooser.h"
-#include "../tests/fakes/Fakes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,10 +111,10 @@ int main(int argc, char *argv[])
         verifyTimes << timer.nsecsElapsed() / 1e9;
 
         sumTimes << timeProcess(QStringLiteral("md5sum"), names, dir.path());
-        checkTimes << timeProcess(QStringLiteral("md5sum"),
-                                  {QStringLiteral("--quiet"), QStringLiteral("-c"),
-                                   QStringLiteral("list.md5")},
-                                  dir.path());
+        checkTimes << timeProcess(
+            QStringLiteral("md5sum"),
+            {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("list.md5")},
+            dir.path());
     }
 
     const CellStore &cells = window.Cells();
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     std::printf("%d files of %d bytes, median of %d runs\n", fileCount, fileSize, runs);
     std::printf("Select+Generate %8.3f s   md5sum    %8.3f s   ratio %.2f (goal <= 1.5)\n",
                 generate, md5sum, generate / md5sum);
-    std::printf("Verify          %8.3f s   md5sum -c %8.3f s   ratio %.2f (goal <= 1.5)\n",
-                verify, check, verify / check);
+    std::printf("Verify          %8.3f s   md5sum -c %8.3f s   ratio %.2f (goal <= 1.5)\n", verify,
+                check, verify / check);
     return 0;
 }

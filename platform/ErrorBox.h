@@ -21,7 +21,9 @@ public:
 class MessageBoxErrorBox final : public ErrorBox
 {
 public:
-    MessageBoxErrorBox(QString caption, QWidget *parent) : m_caption(std::move(caption)), m_parent(parent) {}
+    MessageBoxErrorBox(QString caption, QWidget *parent)
+        : m_caption(std::move(caption)), m_parent(parent)
+    {}
     void show(const QString &text) override;
 
 private:
@@ -34,8 +36,7 @@ QString exceptionMessage(const std::exception &e);
 
 // Runs a handler; an exception that escapes it goes to the error box and no further, since no
 // exception may cross Qt's event loop.
-template <typename Handler>
-void guarded(ErrorBox &box, Handler &&handler)
+template <typename Handler> void guarded(ErrorBox &box, Handler &&handler)
 {
     QString message;
     try {

@@ -8,7 +8,8 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit Exception(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8())
+    {}
 
     const QString &Message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }

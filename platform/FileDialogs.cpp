@@ -47,8 +47,9 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
     dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     if (request.kind == FileRequest::Open)
-        dialog.setFileMode(request.options.testFlag(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                                                                        : QFileDialog::ExistingFile);
+        dialog.setFileMode(request.options.testFlag(ofAllowMultiSelect)
+                               ? QFileDialog::ExistingFiles
+                               : QFileDialog::ExistingFile);
     else
         dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.options.testFlag(ofOverwritePrompt))

@@ -25,7 +25,7 @@ struct FileRequest
 {
     enum Kind { Open, Save };
     Kind kind = Open;
-    QString filter;      // "description|pattern|description|pattern|..."
+    QString filter; // "description|pattern|description|pattern|..."
     QString title;
     QByteArray fileName; // proposed file name, a path or a bare name
     TOpenOptions options;

@@ -66,15 +66,16 @@ void tst_Fingerprints::fingerprintText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("text");
-    QTest::addRow("empty message") << QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e")
-                                   << emptyFileFingerprint;
+    QTest::addRow("empty message")
+        << QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e") << emptyFileFingerprint;
     QTest::addRow("bytes below 0x10 keep their zero")
         << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
         << QByteArray("00:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F");
-    QTest::addRow("upper case, all ones") << QByteArray(16, '\xff') << QByteArray("FF:FF:FF:FF:FF:"
-                                                                                  "FF:FF:FF:FF:FF:"
-                                                                                  "FF:FF:FF:FF:FF:"
-                                                                                  "FF");
+    QTest::addRow("upper case, all ones") << QByteArray(16, '\xff')
+                                          << QByteArray("FF:FF:FF:FF:FF:"
+                                                        "FF:FF:FF:FF:FF:"
+                                                        "FF:FF:FF:FF:FF:"
+                                                        "FF");
 }
 
 void tst_Fingerprints::fingerprintText()
@@ -150,7 +151,10 @@ void tst_Fingerprints::clearLeavesRowsOfLastShowing()
         (void)dialog.Execute();
     }
     CellStore cells;
-    fillRows(cells, {{"OK", "X", "/f1"}, {"NOK", "Y", "/f2"}, {"", "", "/f3"}, {"", "", "/f4"},
+    fillRows(cells, {{"OK", "X", "/f1"},
+                     {"NOK", "Y", "/f2"},
+                     {"", "", "/f3"},
+                     {"", "", "/f4"},
                      {"", "", "/f5"}});
 
     ClearList(dialog, cells);
@@ -184,7 +188,8 @@ void tst_Fingerprints::generateGivesUnreadableFilesNoFingerprint()
 {
     CellStore cells;
     const QByteArray missing = QFile::encodeName(m_dir.filePath(QStringLiteral("missing")));
-    fillRows(cells, {{"", "old", missing}, {"", "old", ""}, {"", "old", QFile::encodeName(m_dir.path())}});
+    fillRows(cells,
+             {{"", "old", missing}, {"", "old", ""}, {"", "old", QFile::encodeName(m_dir.path())}});
     GenerateFingerprints(cells, nullptr);
     QCOMPARE(column(cells, FingerprintColumn), QList<QByteArray>(3));
 }
@@ -208,8 +213,8 @@ void tst_Fingerprints::verifyMarksEachRow_data()
     QTest::addRow("lower case") << emptyFileFingerprint.toLower() << QByteArray("NOK");
     QTest::addRow("trailing blank") << emptyFileFingerprint + ' ' << QByteArray("NOK");
     QTest::addRow("leading blank") << ' ' + emptyFileFingerprint << QByteArray("NOK");
-    QTest::addRow("without colons") << QByteArray("D41D8CD98F00B204E9800998ECF8427E")
-                                    << QByteArray("NOK");
+    QTest::addRow("without colons")
+        << QByteArray("D41D8CD98F00B204E9800998ECF8427E") << QByteArray("NOK");
 }
 
 void tst_Fingerprints::verifyMarksEachRow()

@@ -125,7 +125,8 @@ void tst_MainWindow::menuBar_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<MenuItems>("items");
-    QTest::addRow("File") << "Run1" << "&File"
+    QTest::addRow("File") << "Run1"
+                          << "&File"
                           << MenuItems{{"SelectFingerprints1", "S&elect..."},
                                        {"Load1", "&Load..."},
                                        {"N4", "-"},
@@ -133,23 +134,24 @@ void tst_MainWindow::menuBar_data()
                                        {"SaveAsFingerprints1", "Save &As..."},
                                        {"N1", "-"},
                                        {"Exit1", "E&xit"}};
-    QTest::addRow("Run") << "Run2" << "&Run"
+    QTest::addRow("Run") << "Run2"
+                         << "&Run"
                          << MenuItems{{"GenerateFingerprints1", "&Generate"},
                                       {"VerifyFingerprints1", "&Verify"},
                                       {"N5", "-"},
                                       {"Clear1", "&Clear"}};
-    QTest::addRow("Internet") << "Internet1" << "&Internet"
+    QTest::addRow("Internet") << "Internet1"
+                              << "&Internet"
                               << MenuItems{{"HomePage1", "&Home Page..."},
                                            {"TechSupport1", "&Tech Support..."},
                                            {"Downloads1", "&Downloads..."}};
-    QTest::addRow("Help") << "Help1" << "&Help"
-                          << MenuItems{{"HelpTopics1", "Help &Topics"},
-                                       {"N2", "-"},
-                                       {"Instructions1", "&Instructions..."},
-                                       {"Norices1", "&Notices..."},
-                                       {"ShowLicense1", "Show &License..."},
-                                       {"N3", "-"},
-                                       {"AboutQuorvid1", "&About Quorvid..."}};
+    QTest::addRow("Help") << "Help1"
+                          << "&Help"
+                          << MenuItems{
+                                 {"HelpTopics1", "Help &Topics"},       {"N2", "-"},
+                                 {"Instructions1", "&Instructions..."}, {"Norices1", "&Notices..."},
+                                 {"ShowLicense1", "Show &License..."},  {"N3", "-"},
+                                 {"AboutQuorvid1", "&About Quorvid..."}};
 }
 
 void tst_MainWindow::menuBar()
@@ -215,37 +217,44 @@ void tst_MainWindow::everyCommandRunsItsHandler_data()
     const QString site = QString::fromLatin1(TMainDialog::SiteAddress);
     const QString select = QStringLiteral("dialog Add Files To List");
     const QString load = QStringLiteral("dialog Load Files From List");
-    const QString generate = QStringLiteral("fingerprint ") + QString::fromLatin1(emptyFileFingerprint);
+    const QString generate =
+        QStringLiteral("fingerprint ") + QString::fromLatin1(emptyFileFingerprint);
     const QString verify = QStringLiteral("status NOK");
     QTest::addRow("File/Select") << "SelectFingerprints1" << select;
     QTest::addRow("button Select") << "ButSelect" << select;
     QTest::addRow("File/Load") << "Load1" << load;
     QTest::addRow("button Load") << "ButLoad" << load;
-    QTest::addRow("File/Save") << "SaveFingerprints1" << "status line No open file to save to";
-    QTest::addRow("File/Save As") << "SaveAsFingerprints1" << "dialog Save List As";
-    QTest::addRow("File/Exit") << "Exit1" << "closed";
+    QTest::addRow("File/Save") << "SaveFingerprints1"
+                               << "status line No open file to save to";
+    QTest::addRow("File/Save As") << "SaveAsFingerprints1"
+                                  << "dialog Save List As";
+    QTest::addRow("File/Exit") << "Exit1"
+                               << "closed";
     QTest::addRow("Run/Generate") << "GenerateFingerprints1" << generate;
     QTest::addRow("button Generate") << "ButGenerate" << generate;
     QTest::addRow("Run/Verify") << "VerifyFingerprints1" << verify;
     QTest::addRow("button Verify") << "ButVerify" << verify;
-    QTest::addRow("Run/Clear") << "Clear1" << "rows 1";
+    QTest::addRow("Run/Clear") << "Clear1"
+                               << "rows 1";
     QTest::addRow("Internet/Home Page")
         << "HomePage1" << QStringLiteral("shellExecute open|%1|||1").arg(site);
     QTest::addRow("Internet/Tech Support")
         << "TechSupport1" << QStringLiteral("shellExecute open|%1support.html|||1").arg(site);
     QTest::addRow("Internet/Downloads")
         << "Downloads1" << QStringLiteral("shellExecute open|%1freebies.html|||1").arg(site);
-    QTest::addRow("Help/Help Topics") << "HelpTopics1"
-                                      << QStringLiteral("winHelp %1Quorvid.hlp 11 0").arg(folder);
+    QTest::addRow("Help/Help Topics")
+        << "HelpTopics1" << QStringLiteral("winHelp %1Quorvid.hlp 11 0").arg(folder);
     QTest::addRow("Help/Instructions")
         << "Instructions1"
         << QStringLiteral("shellExecute open|notepad.exe|instruct.txt|%1|1").arg(folder);
     QTest::addRow("Help/Notices")
-        << "Norices1" << QStringLiteral("shellExecute open|notepad.exe|release.txt|%1|1").arg(folder);
+        << "Norices1"
+        << QStringLiteral("shellExecute open|notepad.exe|release.txt|%1|1").arg(folder);
     QTest::addRow("Help/Show License")
         << "ShowLicense1"
         << QStringLiteral("shellExecute open|notepad.exe|license.txt|%1|1").arg(folder);
-    QTest::addRow("Help/About") << "AboutQuorvid1" << "about shown";
+    QTest::addRow("Help/About") << "AboutQuorvid1"
+                                << "about shown";
 }
 
 void tst_MainWindow::everyCommandRunsItsHandler()
@@ -445,9 +454,9 @@ void tst_MainWindow::exceptionInHandlerReachesErrorBox()
         }
     } throwing;
     MainDialogServices services = m_fx->services();
-    MainDialogServices broken{throwing,         services.errorBox,   services.beeper,
-                              services.shell,   services.registry,   services.fileSystem,
-                              services.programFolder};
+    MainDialogServices broken{
+        throwing,          services.errorBox,   services.beeper,       services.shell,
+        services.registry, services.fileSystem, services.programFolder};
     ProgramValues values;
     TMainDialog window(values, broken);
     for (const char *item : {"SelectFingerprints1", "Load1", "SaveAsFingerprints1"})
@@ -505,9 +514,9 @@ void tst_MainWindow::badSoundValueStopsStartupSteps()
         FileRegistry registry(store.fileName(), [] { return true; });
         MainDialogServices services = fx.services();
         ProgramValues values;
-        TMainDialog window(values, {services.chooser, services.errorBox, services.beeper,
-                                    services.shell, registry, services.fileSystem,
-                                    services.programFolder});
+        TMainDialog window(values,
+                           {services.chooser, services.errorBox, services.beeper, services.shell,
+                            registry, services.fileSystem, services.programFolder});
         QCOMPARE(fx.errorBox.shown, QStringList{QStringLiteral("Invalid data type for 'Sound'.")});
         QVERIFY(!values.SoundEnabled);
         QCOMPARE(values.DialogFilter, QString());

@@ -91,8 +91,8 @@ void tst_Platform::nameFilters_data()
     QTest::addRow("empty filter shows every file") << "" << QStringList();
     QTest::addRow("one pair closed by |")
         << "Fingerprint lists|*.fpt|" << QStringList{"Fingerprint lists (*.fpt)"};
-    QTest::addRow("two pairs in order") << "Lists|*.fpt|All files|*|"
-                                        << QStringList{"Lists (*.fpt)", "All files (*)"};
+    QTest::addRow("two pairs in order")
+        << "Lists|*.fpt|All files|*|" << QStringList{"Lists (*.fpt)", "All files (*)"};
     QTest::addRow("several patterns of one pair")
         << "Texts|*.txt;*.md|" << QStringList{"Texts (*.txt *.md)"};
     QTest::addRow("a lone | from an empty value") << "|" << QStringList();
@@ -175,13 +175,17 @@ void tst_Platform::programFolderIsTheExecutablesFolder()
 void tst_Platform::desktopShellHandsOverToTheDesktop_data()
 {
     QTest::addColumn<QString>("call");
-    QTest::addColumn<QString>("opened");   // what the desktop's opener receives
+    QTest::addColumn<QString>("opened");    // what the desktop's opener receives
     QTest::addColumn<QString>("directory"); // where it starts; empty: anywhere
-    QTest::addRow("help opens the HTML help beside the program")
-        << "help" << "<folder>Quorvid.html" << "";
-    QTest::addRow("document in the program folder") << "document" << "<folder>instruct.txt"
+    QTest::addRow("help opens the HTML help beside the program") << "help"
+                                                                 << "<folder>Quorvid.html"
+                                                                 << "";
+    QTest::addRow("document in the program folder") << "document"
+                                                    << "<folder>instruct.txt"
                                                     << "<folder>";
-    QTest::addRow("web page") << "web" << "https://www.kelmaris.example/support.html" << "";
+    QTest::addRow("web page") << "web"
+                              << "https://www.kelmaris.example/support.html"
+                              << "";
 }
 
 void tst_Platform::desktopShellHandsOverToTheDesktop()
@@ -212,7 +216,8 @@ void tst_Platform::desktopShellHandsOverToTheDesktop()
     if (call == QLatin1String("help"))
         shell.winHelp(folderBytes + "Quorvid.hlp", Shell::HELP_FINDER, 0);
     else if (call == QLatin1String("document"))
-        shell.shellExecute("open", "notepad.exe", "instruct.txt", folderBytes, Shell::SW_SHOWNORMAL);
+        shell.shellExecute("open", "notepad.exe", "instruct.txt", folderBytes,
+                           Shell::SW_SHOWNORMAL);
     else
         shell.shellExecute("open", "https://www.kelmaris.example/support.html", {}, {},
                            Shell::SW_SHOWNORMAL);

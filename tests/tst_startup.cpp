@@ -82,8 +82,8 @@ void tst_Startup::sequence()
     WindowFixture fx;
     ObservingRegistry registry(fx.registry);
     MainDialogServices services = fx.services();
-    MainDialogServices observed{services.chooser, services.errorBox,   services.beeper,
-                                services.shell,   registry,            services.fileSystem,
+    MainDialogServices observed{services.chooser,      services.errorBox, services.beeper,
+                                services.shell,        registry,          services.fileSystem,
                                 services.programFolder};
 
     RecordingSleeper sleeper;

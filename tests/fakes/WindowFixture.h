@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Fakes.h"
 #include "FakeChooser.h"
+#include "Fakes.h"
 
 #include "MainDlg.h"
 #include "ProgramValues.h"
@@ -31,7 +31,12 @@ struct WindowFixture
 
     MainDialogServices services()
     {
-        return {chooser, errorBox, beeper, shell, registry, fileSystem,
+        return {chooser,
+                errorBox,
+                beeper,
+                shell,
+                registry,
+                fileSystem,
                 QFile::encodeName(programDir.path()) + '/'};
     }
 
