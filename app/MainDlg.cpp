@@ -56,7 +56,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
     registerPictures();
     setObjectName(QStringLiteral("MainDialog"));
     setFont(windowFont());
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon16.xpm")));
+    setWindowIcon(programIcon());
 
     auto *client = new QWidget(this);
     auto *layout = new QVBoxLayout(client);

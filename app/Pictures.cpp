@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QIcon>
 #include <QtGlobal>
 
 void registerPictures()
@@ -9,4 +10,13 @@ void registerPictures()
         return true;
     }();
     (void)registered;
+}
+
+QIcon programIcon()
+{
+    registerPictures();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/icon16.xpm"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/pictures/icon32.xpm"), QSize(32, 32));
+    return icon;
 }

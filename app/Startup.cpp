@@ -1,10 +1,19 @@
 #include "Startup.h"
 
 #include "AboutDlg.h"
+#include "Pictures.h"
 #include "Sleeper.h"
 #include "WaitWin.h"
 
 #include <QApplication>
+
+void InitApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvid"));
+    QApplication::setApplicationVersion(QStringLiteral("3.4"));
+    QApplication::setOrganizationName(QStringLiteral("Kelmaris"));
+    QApplication::setWindowIcon(programIcon());
+}
 
 QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &sleeper)
 {

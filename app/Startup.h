@@ -9,6 +9,9 @@ class Sleeper;
 class TAboutDialog;
 class TWaitDialog;
 
+// The application object's identity: name, version, maker and icon.
+void InitApplication();
+
 // The program's windows and values for one run, made by the start-up sequence: the splash, the
 // main window, the About box, the three-second hold, the splash gone.
 class QuorvidProgram

@@ -13,9 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvid"));
-    QApplication::setApplicationVersion(QStringLiteral("3.4"));
-    QApplication::setOrganizationName(QStringLiteral("Kelmaris"));
+    InitApplication();
 
     QtFileChooser chooser(nullptr);
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);

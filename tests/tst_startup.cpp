@@ -75,6 +75,7 @@ class tst_Startup : public QObject
 private slots:
     void sequence();
     void splashWindow();
+    void applicationIdentity();
 };
 
 void tst_Startup::sequence()
@@ -134,6 +135,17 @@ void tst_Startup::splashWindow()
     auto *bevel = splash.findChild<QWidget *>(QStringLiteral("Bevel"));
     QVERIFY(bevel);
     QCOMPARE(bevel->geometry(), splash.rect());
+}
+
+void tst_Startup::applicationIdentity()
+{
+    InitApplication();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvid"));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("3.4"));
+    QCOMPARE(QApplication::organizationName(), QStringLiteral("Kelmaris"));
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(32, 32)));
 }
 
 QTEST_MAIN(tst_Startup)
