@@ -1,15 +1,12 @@
 #include "MD5.h"
 
+#include "InputFile.h"
+
 #include <QtEndian>
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,38 +61,6 @@ qsizetype padLastPiece(quint8 *piece, qsizetype n, qint64 byteCount)
         piece[p++] = 0;
     qToLittleEndian<quint64>(quint64(byteCount) * 8, piece + p);
     return p + 8;
-}
-
-// Closes the descriptor when the file pass ends, however it ends.
-class FileCloser
-{
-public:
-    explicit FileCloser(int fd) : m_fd(fd) {}
-    ~FileCloser() { ::close(m_fd); }
-    FileCloser(const FileCloser &) = delete;
-    FileCloser &operator=(const FileCloser &) = delete;
-
-private:
-    int m_fd;
-};
-
-// Reads until the buffer holds size bytes or the file ends. Returns the bytes read, or -1 on a
-// read error; a call cut short by a signal is repeated.
-qsizetype readFully(int fd, quint8 *buffer, qsizetype size)
-{
-    qsizetype filled = 0;
-    while (filled < size) {
-        const ssize_t n = ::read(fd, buffer + filled, size_t(size - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    return filled;
 }
 
 } // namespace
@@ -156,30 +121,16 @@ void TMD5::store()
 
 bool TMD5::filePass()
 {
-    // A zero byte would cut the path short and name another file.
-    if (InputFilePath.contains('\0'))
+    InputFile file(InputFilePath);
+    if (!file.isOpen())
         return false;
-
-    // O_NONBLOCK so that opening a FIFO does not wait for a writer; only regular files are read.
-    const int fd = ::open(InputFilePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const FileCloser closer(fd);
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return false;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     // One buffer for the whole pass: whole pieces are hashed where they were read, and the last
     // piece, which is shorter than a piece, always has a block of room after it for its padding.
     const std::unique_ptr<quint8[]> buffer(new quint8[ReadSize + BlockSize]);
     qint64 byteCount = 0;
     for (;;) {
-        const qsizetype filled = readFully(fd, buffer.get(), ReadSize);
+        const qsizetype filled = file.readFully(buffer.get(), ReadSize);
         if (filled < 0)
             return false;
         byteCount += filled;
