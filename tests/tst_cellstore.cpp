@@ -363,7 +363,7 @@ void TestCellStore::sortMatchesPlainStableSort()
             keys.append(QByteArray::number(int(random() % 200) - 100) + (random() % 2 ? "" : ".5"));
         } else {
             const char alphabet[] = "aAbB-";
-            QByteArray key = random() % 2 ? "Prefix/Shared/" : "";
+            QByteArray key = random() % 2 ? "Prefix/Common/" : "";
             for (unsigned n = random() % 12; n > 0; --n)
                 key += alphabet[random() % 5];
             keys.append(key);
