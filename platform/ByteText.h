@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
 
 // Small rules for 8-bit text that the settings file, the registry store and the integer rule
 // share.
@@ -33,4 +36,19 @@ inline int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The value of one to eight hexadecimal digits and nothing else, or nothing.
+inline std::optional<quint32> hexValue(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 8)
+        return std::nullopt;
+    quint32 value = 0;
+    for (const char c : digits) {
+        const int d = hexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value * 16 + quint32(d);
+    }
+    return value;
 }

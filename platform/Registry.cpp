@@ -68,16 +68,10 @@ std::optional<QByteArray> parseHexBytes(const QByteArray &text)
         return data;
     for (const QByteArray &item : list.split(',')) {
         const QByteArray byte = trimmedBlanks(item);
-        if (byte.isEmpty() || byte.size() > 2)
+        const auto value = byte.size() <= 2 ? hexValue(byte) : std::nullopt;
+        if (!value)
             return std::nullopt;
-        int value = 0;
-        for (const char c : byte) {
-            const int d = hexDigit(c);
-            if (d < 0)
-                return std::nullopt;
-            value = value * 16 + d;
-        }
-        data += char(value);
+        data += char(*value);
     }
     return data;
 }
@@ -118,19 +112,12 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
         return value;
     }
     if (data.startsWith("dword:")) {
-        const QByteArray digits = data.mid(6);
-        if (digits.isEmpty() || digits.size() > 8)
+        const auto number = hexValue(QByteArrayView(data).sliced(6));
+        if (!number)
             return std::nullopt;
-        quint32 number = 0;
-        for (const char c : digits) {
-            const int d = hexDigit(c);
-            if (d < 0)
-                return std::nullopt;
-            number = number * 16 + quint32(d);
-        }
         value.type = Registry::RegDword;
         for (int i = 0; i < 4; ++i)
-            value.data += char((number >> (8 * i)) & 0xff);
+            value.data += char((*number >> (8 * i)) & 0xff);
         return value;
     }
     if (data.startsWith("hex:")) {
@@ -145,17 +132,11 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
         const qsizetype close = data.indexOf("):");
         if (close < 5 || close > 12)
             return std::nullopt;
-        quint32 type = 0;
-        for (const char c : data.mid(4, close - 4)) {
-            const int d = hexDigit(c);
-            if (d < 0)
-                return std::nullopt;
-            type = type * 16 + quint32(d);
-        }
+        const auto type = hexValue(QByteArrayView(data).sliced(4, close - 4));
         const auto bytes = parseHexBytes(data.mid(close + 2));
-        if (!bytes)
+        if (!type || !bytes)
             return std::nullopt;
-        value.type = type;
+        value.type = *type;
         value.data = *bytes;
         return value;
     }

@@ -1,6 +1,7 @@
 #include "TSortGrid.h"
 
 #include "CellStore.h"
+#include "CursorGuard.h"
 #include "ErrorBox.h"
 
 #include <QGuiApplication>
@@ -64,15 +65,6 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
     }
-};
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 } // namespace
@@ -204,7 +196,7 @@ void TSortGrid::sortByClick(int col, Qt::SortOrder order)
 {
     QString failure;
     try {
-        WaitCursor wait;
+        CursorGuard wait;
         m_cells->SortRows(col, order);
         return;
     } catch (const std::exception &e) {
