@@ -3,6 +3,7 @@
 #include "ProgramPath.h"
 #include "Shell.h"
 #include "fakes/FakeChooser.h"
+#include "fakes/Fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,17 +12,6 @@
 #include <QTest>
 
 #include <stdexcept>
-
-namespace {
-
-class RecordingErrorBox final : public ErrorBox
-{
-public:
-    QStringList shown;
-    void show(const QString &text) override { shown << text; }
-};
-
-} // namespace
 
 class tst_Platform : public QObject
 {
