@@ -352,6 +352,18 @@ Registry::Key FileRegistry::addHandle(const QByteArray &path)
     return key;
 }
 
+// A new section for the key at the end of the store, after a blank line.
+void FileRegistry::appendKeyHeader(const QByteArray &path)
+{
+    if (!m_lines.isEmpty() && !m_lines.last().isBlank())
+        m_lines.append(Line{});
+    Line header;
+    header.kind = Line::KeyHeader;
+    header.raw = '[' + path + ']';
+    header.path = path;
+    m_lines.append(header);
+}
+
 std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
 {
     const auto path = childPath(parent, subKey);
@@ -359,13 +371,7 @@ std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArra
         return std::nullopt;
     if (!keyExists(*path)) {
         const QList<Line> before = m_lines;
-        if (!m_lines.isEmpty() && !m_lines.last().isBlank())
-            m_lines.append(Line{});
-        Line header;
-        header.kind = Line::KeyHeader;
-        header.raw = '[' + *path + ']';
-        header.path = *path;
-        m_lines.append(header);
+        appendKeyHeader(*path);
         if (!save()) {
             m_lines = before;
             return std::nullopt;
@@ -447,13 +453,7 @@ bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const
                 header = i;
         }
         if (header < 0) {
-            if (!m_lines.isEmpty() && !m_lines.last().isBlank())
-                m_lines.append(Line{});
-            Line headerLine;
-            headerLine.kind = Line::KeyHeader;
-            headerLine.raw = '[' + *path + ']';
-            headerLine.path = *path;
-            m_lines.append(headerLine);
+            appendKeyHeader(*path);
             m_lines.append(value);
         } else {
             qsizetype insertAt = header + 1;

@@ -114,6 +114,7 @@ private:
     bool keyExists(const QByteArray &path) const;
     qsizetype findValue(const QByteArray &path, const QByteArray &name) const;
     Key addHandle(const QByteArray &path);
+    void appendKeyHeader(const QByteArray &path);
 
     QString m_storePath;
     std::function<bool()> m_hasHttpHandler;
