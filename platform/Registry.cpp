@@ -390,27 +390,30 @@ std::optional<Registry::Key> FileRegistry::openKey(Key parent, const QByteArray 
     return addHandle(*path);
 }
 
-std::optional<Registry::ValueInfo> FileRegistry::queryValueInfo(Key key, const QByteArray &name)
+// The line of value name under an open key, or null.
+const FileRegistry::Line *FileRegistry::valueLine(Key key, const QByteArray &name) const
 {
     const auto path = pathOf(key);
     if (!path)
-        return std::nullopt;
+        return nullptr;
     const qsizetype index = findValue(*path, name);
-    if (index < 0)
+    return index < 0 ? nullptr : &m_lines.at(index);
+}
+
+std::optional<Registry::ValueInfo> FileRegistry::queryValueInfo(Key key, const QByteArray &name)
+{
+    const Line *line = valueLine(key, name);
+    if (!line)
         return std::nullopt;
-    const Line &line = m_lines.at(index);
-    return ValueInfo{line.type, quint32(line.data.size())};
+    return ValueInfo{line->type, quint32(line->data.size())};
 }
 
 std::optional<QByteArray> FileRegistry::queryValueData(Key key, const QByteArray &name)
 {
-    const auto path = pathOf(key);
-    if (!path)
+    const Line *line = valueLine(key, name);
+    if (!line)
         return std::nullopt;
-    const qsizetype index = findValue(*path, name);
-    if (index < 0)
-        return std::nullopt;
-    return m_lines.at(index).data;
+    return line->data;
 }
 
 bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteArray &text)

@@ -113,6 +113,7 @@ private:
     std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
     bool keyExists(const QByteArray &path) const;
     qsizetype findValue(const QByteArray &path, const QByteArray &name) const;
+    const Line *valueLine(Key key, const QByteArray &name) const;
     Key addHandle(const QByteArray &path);
     void appendKeyHeader(const QByteArray &path);
 
