@@ -1,9 +1,11 @@
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "Bevel.h"
-#include "CursorGuard.h"
-#include "Pictures.h"
-#include "ProgramValues.h"
+#include "Identity.h"
+
+#include "app/Bevel.h"
+#include "app/Pictures.h"
+#include "app/ProgramValues.h"
+#include "platform/CursorGuard.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -71,7 +73,8 @@ void TAboutDialog::createComponents()
     m_labProd = makeLabel(this, "LabProd_1", QString(), 90, 24);
     m_labProd->setFont(dialogFont(19));
 
-    makeLabel(this, "LabNotice", QStringLiteral("Copyright \u00A9 2026 Kelmaris"), 90, 76);
+    makeLabel(this, "LabNotice",
+              QStringLiteral("Copyright \u00A9 2026 ") + QLatin1String(Identity::Maker), 90, 76);
     makeLine(this, "Bevel1", 98);
     makeLabel(this, "Label3", QStringLiteral("12 Lantern Row"), 90, 108);
     makeLabel(this, "Label4", QStringLiteral("Harwick HW1 4QZ"), 90, 124);

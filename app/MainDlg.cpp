@@ -1,19 +1,21 @@
-#include "MainDlg.h"
+#include "app/MainDlg.h"
 
-#include "AboutDlg.h"
-#include "Beeper.h"
-#include "Bevel.h"
-#include "CellStore.h"
-#include "CursorGuard.h"
-#include "ErrorBox.h"
-#include "FileDialogs.h"
-#include "Fingerprints.h"
-#include "ListCommands.h"
-#include "Pictures.h"
-#include "ProgramValues.h"
-#include "SettingsStore.h"
-#include "Shell.h"
-#include "TSortGrid.h"
+#include "Identity.h"
+#include "app/AboutDlg.h"
+#include "app/Bevel.h"
+#include "app/Pictures.h"
+#include "app/ProgramValues.h"
+#include "fingerprints/Fingerprints.h"
+#include "grid/CellStore.h"
+#include "grid/TSortGrid.h"
+#include "listfile/ListCommands.h"
+#include "platform/Beeper.h"
+#include "platform/CursorGuard.h"
+#include "platform/ErrorBox.h"
+#include "platform/FileDialogs.h"
+#include "platform/Shell.h"
+#include "platform/StatusCodes.h"
+#include "settings/SettingsStore.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -129,7 +131,7 @@ void TMainDialog::createGrid()
     auto *layout = new QVBoxLayout(m_panel3);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_sortGrid = new TSortGrid(m_cells, m_panel3, &m_services.errorBox);
+    m_sortGrid = new TSortGrid(m_cells, m_services.errorBox, m_panel3);
     m_sortGrid->setObjectName(QStringLiteral("SortGrid1"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
@@ -230,8 +232,8 @@ void TMainDialog::FormCreate()
     const CursorGuard hourglass;
     SettingsStore settings(m_services.registry, m_services.programFolder);
 
-    m_values.ProductName = QStringLiteral("Quorvid");
-    m_values.ProductVersion = QStringLiteral("3.4");
+    m_values.ProductName = QLatin1String(Identity::ProductName);
+    m_values.ProductVersion = QLatin1String(Identity::ProductVersion);
 
     m_values.SoundEnabled = settings.LoadSound();
 
@@ -296,13 +298,13 @@ void TMainDialog::ShowErr(int code)
 {
     QString text;
     switch (code) {
-    case 1:
+    case StatusCode::NoListFile:
         text = QStringLiteral("No open file to save to");
         break;
-    case 2:
+    case StatusCode::BadFingerprints:
         text = QStringLiteral("Attention bad fingerprints");
         break;
-    case 4:
+    case StatusCode::NoBrowser:
         text = QStringLiteral("Web browser not installed.");
         break;
     default:
@@ -403,7 +405,7 @@ void TMainDialog::openWebPage(const QByteArray &address)
         if (m_values.BrowserInstalled)
             m_services.shell.shellExecute("open", address, {}, {}, Shell::SW_SHOWNORMAL);
         else
-            ShowErr(4);
+            ShowErr(StatusCode::NoBrowser);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Identity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,5 +19,5 @@ struct ProgramValues
 };
 
 // Settings of the application object, made at start-up.
-inline constexpr char ApplicationTitle[] = "Quorvid 3.4";
+inline constexpr const char *ApplicationTitle = Identity::Title;
 inline constexpr char ApplicationHelpFile[] = "Quorvid.hlp";

@@ -1,17 +1,17 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "AboutDlg.h"
-#include "Pictures.h"
-#include "Sleeper.h"
-#include "WaitWin.h"
+#include "app/AboutDlg.h"
+#include "app/Pictures.h"
+#include "app/WaitWin.h"
+#include "platform/Sleeper.h"
 
 #include <QApplication>
 
 void InitApplication()
 {
-    QApplication::setApplicationName(QStringLiteral("Quorvid"));
-    QApplication::setApplicationVersion(QStringLiteral("3.4"));
-    QApplication::setOrganizationName(QStringLiteral("Kelmaris"));
+    QApplication::setApplicationName(QLatin1String(Identity::ProductName));
+    QApplication::setApplicationVersion(QLatin1String(Identity::ProductVersion));
+    QApplication::setOrganizationName(QLatin1String(Identity::Maker));
     QApplication::setWindowIcon(programIcon());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainDlg.h"
-#include "ProgramValues.h"
+#include "app/MainDlg.h"
+#include "app/ProgramValues.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "WaitWin.h"
+#include "app/WaitWin.h"
 
-#include "Bevel.h"
-#include "Pictures.h"
+#include "app/Bevel.h"
+#include "app/Pictures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
-#include "Beeper.h"
-#include "ErrorBox.h"
-#include "FileDialogs.h"
-#include "ProgramPath.h"
-#include "Registry.h"
-#include "Shell.h"
-#include "Sleeper.h"
-#include "Startup.h"
-#include "TextFile.h"
+#include "app/Startup.h"
+#include "files/FileSystem.h"
+#include "platform/Beeper.h"
+#include "platform/ErrorBox.h"
+#include "platform/FileDialogs.h"
+#include "platform/ProgramPath.h"
+#include "platform/Shell.h"
+#include "platform/Sleeper.h"
+#include "winapi/Registry.h"
 
 #include <QApplication>
 
@@ -19,8 +19,8 @@ int main(int argc, char *argv[])
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    FileRegistry registry(FileRegistry::defaultStorePath());
     PosixFileSystem fileSystem;
+    FileRegistry registry(FileRegistry::defaultStorePath(), fileSystem);
     ThreadSleeper sleeper;
 
     QuorvidProgram program(

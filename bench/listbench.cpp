@@ -7,10 +7,10 @@
 //   listbench --load FILE  (internal) loads FILE; prints seconds, peak KiB and rows
 //   listbench --idle       (internal) prints the idle program's peak KiB likewise
 
-#include "CellStore.h"
-#include "ListFile.h"
-#include "ProgramPath.h"
-#include "TextFile.h"
+#include "files/TextFile.h"
+#include "grid/CellStore.h"
+#include "listfile/ListFile.h"
+#include "platform/ProgramPath.h"
 
 #include <QByteArray>
 #include <QFile>

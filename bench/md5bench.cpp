@@ -1,6 +1,6 @@
 // Digests the files named on the command line with TMD5 and prints them as md5sum does; the
 // peak resident set size goes to stderr, so a script can compare it across file sizes.
-#include "MD5.h"
+#include "digest/MD5.h"
 
 #include <cstdio>
 

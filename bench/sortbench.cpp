@@ -3,7 +3,7 @@
 //
 //   sortbench [runs]     (median of runs, default 5)
 
-#include "CellStore.h"
+#include "grid/CellStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,14 +4,14 @@
 //
 //   windowbench [files=10000] [bytes-per-file=16384] [runs=5]
 
-#include "../tests/fakes/FakeChooser.h"
-#include "../tests/fakes/Fakes.h"
-#include "CellStore.h"
-#include "Fingerprints.h"
-#include "MainDlg.h"
-#include "ProgramValues.h"
-#include "Registry.h"
-#include "TextFile.h"
+#include "app/MainDlg.h"
+#include "app/ProgramValues.h"
+#include "files/TextFile.h"
+#include "fingerprints/Fingerprints.h"
+#include "grid/CellStore.h"
+#include "support/FakeChooser.h"
+#include "support/Fakes.h"
+#include "winapi/Registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,8 +87,9 @@ int main(int argc, char *argv[])
     RecordingErrorBox errorBox;
     CountingBeeper beeper;
     RecordingShell shell;
-    FileRegistry registry(config.filePath(QStringLiteral("Quorvid.reg")), [] { return false; });
     PosixFileSystem fileSystem;
+    FileRegistry registry(config.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
+                          [] { return false; });
     ProgramValues values;
     TMainDialog window(values, {chooser, errorBox, beeper, shell, registry, fileSystem,
                                 QFile::encodeName(config.path()) + '/'});

@@ -1,6 +1,6 @@
-#include "MD5.h"
+#include "digest/MD5.h"
 
-#include "InputFile.h"
+#include "files/InputFile.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,8 @@
-#include "Fingerprints.h"
+#include "fingerprints/Fingerprints.h"
 
-#include "CellStore.h"
-#include "FileDialogs.h"
+#include "grid/CellStore.h"
+#include "platform/FileDialogs.h"
+#include "platform/StatusCodes.h"
 
 #include <memory>
 
@@ -16,13 +17,6 @@ QByteArray FingerprintText(const TMD5Digest &digest)
         out += 3;
     }
     return text;
-}
-
-void WriteHeaderRow(CellStore &cells)
-{
-    cells.SetCells(StatusColumn, 0, QByteArrayLiteral("Status"));
-    cells.SetCells(FingerprintColumn, 0, QByteArrayLiteral("Fingerprint"));
-    cells.SetCells(FileNameColumn, 0, QByteArrayLiteral("File Name"));
 }
 
 std::optional<QByteArray> FileFingerprint(const QByteArray &path, QObject *owner)
@@ -78,7 +72,7 @@ void VerifyFingerprints(CellStore &cells, QObject *owner, const std::function<vo
             cells.SetCells(StatusColumn, row, ok);
         } else {
             cells.SetCells(StatusColumn, row, nok);
-            showErr(2);
+            showErr(StatusCode::BadFingerprints);
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MD5.h"
+#include "digest/MD5.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,14 +12,8 @@ class CellStore;
 class QObject;
 class TOpenDialog;
 
-// The grid's columns.
-enum ListColumn { StatusColumn = 0, FingerprintColumn = 1, FileNameColumn = 2 };
-
 // The 16 digest bytes as upper-case hexadecimal pairs joined by ":", 47 characters.
 QByteArray FingerprintText(const TMD5Digest &digest);
-
-// Writes the three header texts into row 0.
-void WriteHeaderRow(CellStore &cells);
 
 // The fingerprint text of the file at path, or nothing when the file could not be read in full.
 // The component is owned by owner while it runs and freed right after.

@@ -1,8 +1,9 @@
-#include "ListCommands.h"
+#include "listfile/ListCommands.h"
 
-#include "CellStore.h"
-#include "FileDialogs.h"
-#include "ListFile.h"
+#include "grid/CellStore.h"
+#include "listfile/ListFile.h"
+#include "platform/FileDialogs.h"
+#include "platform/StatusCodes.h"
 
 void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFileName,
                 const std::function<void()> &enableSave, const CellStore &cells, FileSystem &fs)
@@ -23,7 +24,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
               const CellStore &cells, FileSystem &fs)
 {
     if (listFileName.isEmpty()) {
-        showErr(1);
+        showErr(StatusCode::NoListFile);
         return;
     }
     WriteListFile(cells, listFileName, fs);
@@ -38,8 +39,6 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
         return;
     cells.Clear();
     cells.SetRowCount(2);
-    cells.SetCells(0, 0, QByteArrayLiteral("Status"));
-    cells.SetCells(1, 0, QByteArrayLiteral("Fingerprint"));
-    cells.SetCells(2, 0, QByteArrayLiteral("File Name"));
+    WriteHeaderRow(cells);
     ReadListFile(cells, dialog.FileName, fs);
 }

@@ -1,8 +1,8 @@
-#include "ListFile.h"
+#include "listfile/ListFile.h"
 
-#include "CellStore.h"
-#include "ProgramPath.h"
-#include "TextFile.h"
+#include "files/Paths.h"
+#include "files/TextFile.h"
+#include "grid/CellStore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,9 +18,9 @@ void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &f
     TextFileWriter file(path, fs);
     const int rows = cells.RowCount();
     for (int row = 1; row < rows; ++row) {
-        file.write(cells.Cells(1, row));
+        file.write(cells.Cells(FingerprintColumn, row));
         file.write("+", 1);
-        const QByteArray fileName = cells.Cells(2, row);
+        const QByteArray fileName = cells.Cells(FileNameColumn, row);
         const qsizetype start = fileName.lastIndexOf('/') + 1;
         file.write(fileName.constData() + start, std::min(fileName.size() - start, MaxNameLength));
         file.write("\r\n", 2);
@@ -46,7 +46,7 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
         std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
         std::memcpy(fileName.data() + folder.size(), line.constData() + nameStart,
                     size_t(line.size() - nameStart));
-        cells.SetCells(1, row, fingerprint);
-        cells.SetCells(2, row, fileName);
+        cells.SetCells(FingerprintColumn, row, fingerprint);
+        cells.SetCells(FileNameColumn, row, fileName);
     }
 }

@@ -1,11 +1,4 @@
-#include "ErrorBox.h"
-
-#include <QMessageBox>
-
-void MessageBoxErrorBox::show(const QString &text)
-{
-    QMessageBox::critical(m_parent, m_caption, text, QMessageBox::Ok);
-}
+#include "platform/ErrorBox.h"
 
 QString exceptionMessage(const std::exception &e)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "files/Exception.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Sleeper.h"
+#include "platform/Sleeper.h"
 
 #include <chrono>
 #include <thread>

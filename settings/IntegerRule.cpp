@@ -1,6 +1,6 @@
-#include "IntegerRule.h"
+#include "settings/IntegerRule.h"
 
-#include "ByteText.h"
+#include "files/ByteText.h"
 
 #include <limits>
 

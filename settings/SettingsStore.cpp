@@ -1,11 +1,14 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "Exception.h"
-#include "IntegerRule.h"
+#include "Identity.h"
+
+#include "files/Exception.h"
+#include "settings/IntegerRule.h"
 
 namespace {
 
-const QByteArray ProgramKeyPath = "Software\\Kelmaris\\Quorvid";
+const QByteArray ProgramKeyPath =
+    QByteArray("Software\\") + Identity::Maker + '\\' + Identity::ProductName;
 const QByteArray SettingsKeyName = "Settings";
 const QByteArray SoundName = "Sound";
 const QByteArray BrowserKeyPath = "http\\shell\\open\\command";

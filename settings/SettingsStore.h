@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProfileFile.h"
-#include "Registry.h"
+#include "winapi/ProfileFile.h"
+#include "winapi/Registry.h"
 
 #include <QByteArray>
 #include <QList>

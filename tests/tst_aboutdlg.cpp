@@ -1,5 +1,5 @@
-#include "AboutDlg.h"
-#include "ProgramValues.h"
+#include "app/AboutDlg.h"
+#include "app/ProgramValues.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "CellStore.h"
+#include "grid/CellStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -1,7 +1,8 @@
-#include "CellStore.h"
-#include "FileDialogs.h"
-#include "Fingerprints.h"
-#include "fakes/FakeChooser.h"
+#include "fingerprints/Fingerprints.h"
+#include "grid/CellStore.h"
+#include "platform/FileDialogs.h"
+#include "support/FakeChooser.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,6 @@
 #include <QTest>
 
 namespace {
-
-const QByteArray emptyFileFingerprint = "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E";
-
-QByteArray writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return QFile::encodeName(path);
-}
 
 QList<QByteArray> column(const CellStore &cells, int col)
 {
@@ -67,7 +57,7 @@ void tst_Fingerprints::fingerprintText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("text");
     QTest::addRow("empty message")
-        << QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e") << emptyFileFingerprint;
+        << QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e") << EmptyFileFingerprint;
     QTest::addRow("bytes below 0x10 keep their zero")
         << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
         << QByteArray("00:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F");
@@ -91,7 +81,7 @@ void tst_Fingerprints::fingerprintText()
 void tst_Fingerprints::selectFillsFreshList()
 {
     CellStore cells;
-    fillRows(cells, {{"OK", emptyFileFingerprint, "/old/one"}});
+    fillRows(cells, {{"OK", EmptyFileFingerprint, "/old/one"}});
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
     chooser.answer({"/data/a", "/data/b", "/other/c"});
@@ -114,14 +104,14 @@ void tst_Fingerprints::selectFillsFreshList()
 void tst_Fingerprints::selectCancelledKeepsList()
 {
     CellStore cells;
-    fillRows(cells, {{"NOK", "AB", "/old/one"}, {"OK", emptyFileFingerprint, "/old/two"}});
+    fillRows(cells, {{"NOK", "AB", "/old/one"}, {"OK", EmptyFileFingerprint, "/old/two"}});
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
     chooser.cancel();
     SelectFiles(dialog, QString(), cells);
     QCOMPARE(cells.RowCount(), 3);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"NOK", "OK"}));
-    QCOMPARE(column(cells, FingerprintColumn), (QList<QByteArray>{"AB", emptyFileFingerprint}));
+    QCOMPARE(column(cells, FingerprintColumn), (QList<QByteArray>{"AB", EmptyFileFingerprint}));
 }
 
 void tst_Fingerprints::clearLeavesRowsOfLastShowing_data()
@@ -168,8 +158,8 @@ void tst_Fingerprints::clearLeavesRowsOfLastShowing()
 
 void tst_Fingerprints::generateWritesFingerprintsOnly()
 {
-    const QByteArray empty = writeFile(m_dir, QStringLiteral("empty"), {});
-    const QByteArray abc = writeFile(m_dir, QStringLiteral("abc"), "abc");
+    const QByteArray empty = writeFile(m_dir.filePath(QStringLiteral("empty")), {});
+    const QByteArray abc = writeFile(m_dir.filePath(QStringLiteral("abc")), "abc");
     CellStore cells;
     fillRows(cells, {{"OK", "typed by hand", abc}, {"NOK", "", empty}});
 
@@ -178,7 +168,7 @@ void tst_Fingerprints::generateWritesFingerprintsOnly()
 
     QCOMPARE(column(cells, FingerprintColumn),
              (QList<QByteArray>{"90:01:50:98:3C:D2:4F:B0:D6:96:3F:7D:28:E1:7F:72",
-                                emptyFileFingerprint}));
+                                EmptyFileFingerprint}));
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "NOK"}));
     QCOMPARE(column(cells, FileNameColumn), (QList<QByteArray>{abc, empty}));
     QVERIFY(owner.children().isEmpty()); // each component is freed after its row
@@ -208,11 +198,11 @@ void tst_Fingerprints::verifyMarksEachRow_data()
 {
     QTest::addColumn<QByteArray>("fingerprint");
     QTest::addColumn<QByteArray>("status");
-    QTest::addRow("exact text") << emptyFileFingerprint << QByteArray("OK");
+    QTest::addRow("exact text") << EmptyFileFingerprint << QByteArray("OK");
     QTest::addRow("empty cell") << QByteArray() << QByteArray("NOK");
-    QTest::addRow("lower case") << emptyFileFingerprint.toLower() << QByteArray("NOK");
-    QTest::addRow("trailing blank") << emptyFileFingerprint + ' ' << QByteArray("NOK");
-    QTest::addRow("leading blank") << ' ' + emptyFileFingerprint << QByteArray("NOK");
+    QTest::addRow("lower case") << EmptyFileFingerprint.toLower() << QByteArray("NOK");
+    QTest::addRow("trailing blank") << EmptyFileFingerprint + ' ' << QByteArray("NOK");
+    QTest::addRow("leading blank") << ' ' + EmptyFileFingerprint << QByteArray("NOK");
     QTest::addRow("without colons")
         << QByteArray("D41D8CD98F00B204E9800998ECF8427E") << QByteArray("NOK");
 }
@@ -221,7 +211,7 @@ void tst_Fingerprints::verifyMarksEachRow()
 {
     QFETCH(QByteArray, fingerprint);
     QFETCH(QByteArray, status);
-    const QByteArray empty = writeFile(m_dir, QStringLiteral("empty"), {});
+    const QByteArray empty = writeFile(m_dir.filePath(QStringLiteral("empty")), {});
     CellStore cells;
     fillRows(cells, {{"previous", fingerprint, empty}});
     QList<int> codes;
@@ -234,8 +224,8 @@ void tst_Fingerprints::verifyMarksEachRow()
 
 void tst_Fingerprints::verifyAfterChangeAndRestore()
 {
-    const QByteArray a = writeFile(m_dir, QStringLiteral("a"), "first file");
-    const QByteArray b = writeFile(m_dir, QStringLiteral("b"), "second file");
+    const QByteArray a = writeFile(m_dir.filePath(QStringLiteral("a")), "first file");
+    const QByteArray b = writeFile(m_dir.filePath(QStringLiteral("b")), "second file");
     const QByteArray missing = QFile::encodeName(m_dir.filePath(QStringLiteral("gone")));
     CellStore cells;
     fillRows(cells, {{"", "", a}, {"", "", b}, {"", "", missing}});
@@ -249,15 +239,15 @@ void tst_Fingerprints::verifyAfterChangeAndRestore()
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "OK", "NOK"}));
     QCOMPARE(codes, QList<int>{2});
 
-    writeFile(m_dir, QStringLiteral("b"), "second filE");
+    writeFile(m_dir.filePath(QStringLiteral("b")), "second filE");
     codes.clear();
     VerifyFingerprints(cells, nullptr, showErr);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "NOK", "NOK"}));
     QCOMPARE(codes, (QList<int>{2, 2}));
 
-    writeFile(m_dir, QStringLiteral("b"), "second file");
-    writeFile(m_dir, QStringLiteral("gone"), "");
-    cells.SetCells(FingerprintColumn, 3, emptyFileFingerprint);
+    writeFile(m_dir.filePath(QStringLiteral("b")), "second file");
+    writeFile(m_dir.filePath(QStringLiteral("gone")), "");
+    cells.SetCells(FingerprintColumn, 3, EmptyFileFingerprint);
     codes.clear();
     VerifyFingerprints(cells, nullptr, showErr);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "OK", "OK"}));

@@ -1,10 +1,11 @@
-#include "CellStore.h"
-#include "FaultyFileSystem.h"
-#include "FileDialogs.h"
-#include "ListCommands.h"
-#include "ListFile.h"
-#include "ProgramPath.h"
-#include "TextFile.h"
+#include "files/TextFile.h"
+#include "grid/CellStore.h"
+#include "listfile/ListCommands.h"
+#include "listfile/ListFile.h"
+#include "platform/FileDialogs.h"
+#include "platform/ProgramPath.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@ namespace {
 
 using Rows = QList<QByteArrayList>; // each {fingerprint, file name}
 
-const QByteArray EmptyFileFingerprint = "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E";
 const QString Filter = QStringLiteral("Fingerprint lists|*.fpt|All files|*.*|");
 
 class FakeChooser final : public FileChooser
@@ -50,19 +50,6 @@ void reset(CellStore &cells)
 {
     cells.Clear();
     cells.SetRowCount(2);
-}
-
-QByteArray readAll(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QByteArray &path, const QByteArray &bytes)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // Lines of 59 bytes, enough of them to fill several read blocks.
@@ -154,7 +141,7 @@ void TestListFile::writer()
     fill(cells, rows);
     FaultyFileSystem fs;
     WriteListFile(cells, path("list.fpt"), fs);
-    QCOMPARE(readAll(path("list.fpt")), expected);
+    QCOMPARE(readFile(path("list.fpt")), expected);
     QCOMPARE(entries(), QStringList{"list.fpt"});
     QCOMPARE(fs.openDescriptors(), 0);
 }
@@ -231,7 +218,7 @@ void TestListFile::reader()
 
     QVERIFY(QDir(m_dir->path()).mkpath("lists"));
     const QByteArray list = path("lists/week.fpt");
-    QVERIFY(writeFile(list, content));
+    writeFile(list, content);
     const QByteArray folder = path("lists/");
 
     CellStore cells;
@@ -293,7 +280,7 @@ void TestListFile::roundTripKeepsEveryByte()
 
     const QByteArray second = path("second.fpt");
     WriteListFile(loaded, second, fs);
-    QCOMPARE(readAll(second), readAll(first));
+    QCOMPARE(readFile(second), readFile(first));
     QCOMPARE(fs.openDescriptors(), 0);
 }
 
@@ -323,7 +310,7 @@ void TestListFile::saveAsProposesDefaultAndRemembersChoice()
     }
     QCOMPARE(listFileName, chosen);
     QCOMPARE(enabled, 2);
-    QCOMPARE(readAll(chosen), EmptyFileFingerprint + "+empty.txt\r\n");
+    QCOMPARE(readFile(chosen), EmptyFileFingerprint + "+empty.txt\r\n");
 }
 
 void TestListFile::cancelledDialogsChangeNothing()
@@ -372,7 +359,7 @@ void TestListFile::saveWithoutListFileShowsMessageOnly()
     SaveList(
         path("named.fpt"), [&](int code) { shown << code; }, cells, fs);
     QCOMPARE(shown, QList<int>());
-    QCOMPARE(readAll(path("named.fpt")), QByteArray("F+f\r\n"));
+    QCOMPARE(readFile(path("named.fpt")), QByteArray("F+f\r\n"));
 }
 
 void TestListFile::saveWritesSaveAsFileAfterLoadOfAnother()
@@ -387,7 +374,7 @@ void TestListFile::saveWritesSaveAsFileAfterLoadOfAnother()
     const QByteArray a = path("a.fpt");
     const QByteArray b = path("b.fpt");
     const QByteArray bContent = "B1+b1.txt\r\nB2+b2.txt\r\n";
-    QVERIFY(writeFile(b, bContent));
+    writeFile(b, bContent);
 
     chooser.answer = QList<QByteArray>{a};
     SaveAsList(
@@ -398,8 +385,8 @@ void TestListFile::saveWritesSaveAsFileAfterLoadOfAnother()
     SaveList(
         listFileName, [](int) { QFAIL("no status message expected"); }, cells, fs);
 
-    QCOMPARE(readAll(a), bContent);
-    QCOMPARE(readAll(b), bContent);
+    QCOMPARE(readFile(a), bContent);
+    QCOMPARE(readFile(b), bContent);
 }
 
 void TestListFile::loadResetsGridAndReadsList()
@@ -412,7 +399,7 @@ void TestListFile::loadResetsGridAndReadsList()
     fill(cells, {{"F1", "/a/1"}, {"F2", "/a/2"}, {"F3", "/a/3"}});
     cells.SetCells(0, 0, "changed");
     const QByteArray list = path("two.fpt");
-    QVERIFY(writeFile(list, "G1+one\r\n+two\r\n"));
+    writeFile(list, "G1+one\r\n+two\r\n");
 
     chooser.answer = QList<QByteArray>{list};
     LoadList(dialog, Filter, cells, fs);
@@ -438,7 +425,7 @@ void TestListFile::loadResetsGridAndReadsList()
     QCOMPARE(cells.Cells(2, 2), folder + "two");
 
     // An empty list leaves the header row and one empty data row.
-    QVERIFY(writeFile(list, ""));
+    writeFile(list, "");
     LoadList(dialog, Filter, cells, fs);
     QCOMPARE(cells.RowCount(), 2);
     QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
@@ -496,11 +483,11 @@ void TestListFile::saveFailures()
     if (name.startsWith("/dev/") && !QFile::exists(QFile::decodeName(name)))
         QSKIP("this system has no /dev/full");
     QVERIFY(QDir(m_dir->path()).mkpath("sub"));
-    QVERIFY(writeFile(path("plain"), "not a folder"));
+    writeFile(path("plain"), "not a folder");
     const QByteArray target = name.startsWith('/') ? name : path(name.constData());
     const QByteArray previous = "OLD+previous.txt\r\n";
     if (existing)
-        QVERIFY(writeFile(target, previous));
+        writeFile(target, previous);
     const QStringList before = entries();
 
     FakeChooser chooser;
@@ -522,7 +509,7 @@ void TestListFile::saveFailures()
     QCOMPARE(enabled, 1);
     QCOMPARE(entries(), before); // no temporary left, no new list
     if (existing)
-        QCOMPARE(readAll(target), previous);
+        QCOMPARE(readFile(target), previous);
     QCOMPARE(fs.openDescriptors(), 0);
 
     // Save then fails the same way.
@@ -534,7 +521,7 @@ void TestListFile::saveFailures()
              message);
     QCOMPARE(entries(), before);
     if (existing)
-        QCOMPARE(readAll(target), previous);
+        QCOMPARE(readFile(target), previous);
 }
 
 void TestListFile::loadFailures_data()
@@ -566,7 +553,7 @@ void TestListFile::loadFailures()
     QFETCH(QString, message);
 
     QVERIFY(QDir(m_dir->path()).mkpath("sub"));
-    QVERIFY(writeFile(path("list.fpt"), "F+f\r\n"));
+    writeFile(path("list.fpt"), "F+f\r\n");
     FakeChooser chooser;
     chooser.answer = QList<QByteArray>{path(name.constData())};
     TOpenDialog dialog(chooser);
@@ -592,7 +579,7 @@ void TestListFile::failureMidReadKeepsRowsRead()
     QVERIFY(TextFileReader::BlockSize % lineLength != 0);
     const int fullLines = int(TextFileReader::BlockSize / lineLength);
     const QByteArray list = path("big.fpt");
-    QVERIFY(writeFile(list, content));
+    writeFile(list, content);
 
     CellStore cells;
     reset(cells);

@@ -1,8 +1,9 @@
-#include "AboutDlg.h"
-#include "CellStore.h"
-#include "Fingerprints.h"
-#include "TSortGrid.h"
-#include "fakes/WindowFixture.h"
+#include "app/AboutDlg.h"
+#include "fingerprints/Fingerprints.h"
+#include "grid/CellStore.h"
+#include "grid/TSortGrid.h"
+#include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,16 +17,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QByteArray emptyFileFingerprint = "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E";
-
-QByteArray writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return QFile::encodeName(path);
-}
 
 // One menu's items in order: object name and caption; separators as "-".
 using MenuItems = QList<QPair<QString, QString>>;
@@ -218,7 +209,7 @@ void tst_MainWindow::everyCommandRunsItsHandler_data()
     const QString select = QStringLiteral("dialog Add Files To List");
     const QString load = QStringLiteral("dialog Load Files From List");
     const QString generate =
-        QStringLiteral("fingerprint ") + QString::fromLatin1(emptyFileFingerprint);
+        QStringLiteral("fingerprint ") + QString::fromLatin1(EmptyFileFingerprint);
     const QString verify = QStringLiteral("status NOK");
     QTest::addRow("File/Select") << "SelectFingerprints1" << select;
     QTest::addRow("button Select") << "ButSelect" << select;
@@ -511,7 +502,7 @@ void tst_MainWindow::badSoundValueStopsStartupSteps()
     for (int start = 0; start < 2; ++start) {
         fx.errorBox.shown.clear();
         // Each start reads the store afresh.
-        FileRegistry registry(store.fileName(), [] { return true; });
+        FileRegistry registry(store.fileName(), m_fx->fileSystem, [] { return true; });
         MainDialogServices services = fx.services();
         ProgramValues values;
         TMainDialog window(values,

@@ -1,4 +1,5 @@
-#include "MD5.h"
+#include "digest/MD5.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,7 +70,7 @@ private slots:
     void ownerDeletesComponent();
 
 private:
-    QString writeFile(const QString &name, const QByteArray &bytes);
+    QString fixture(const QString &name, const QByteArray &bytes);
     QByteArray md5sum(const QString &path);
     QByteArray fileDigest(TMD5 &md5, const QString &path);
 
@@ -83,12 +84,11 @@ void TestMD5::initTestCase()
     m_md5sum = QStandardPaths::findExecutable(QStringLiteral("md5sum"));
 }
 
-QString TestMD5::writeFile(const QString &name, const QByteArray &bytes)
+// A file of the test's folder holding bytes.
+QString TestMD5::fixture(const QString &name, const QByteArray &bytes)
 {
     const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return {};
+    writeFile(path, bytes);
     return path;
 }
 
@@ -158,7 +158,7 @@ void TestMD5::rfcSuite()
     TMD5Digest digest = untouchedPattern();
     md5.InputType = TSourceType(source);
     md5.OutputDigest = &digest;
-    const QString path = writeFile(QStringLiteral("message"), message);
+    const QString path = fixture(QStringLiteral("message"), message);
     QVERIFY(!path.isEmpty());
     md5.InputFilePath = QFile::encodeName(path);
     md5.InputArray = reinterpret_cast<const quint8 *>(message.constData());
@@ -192,7 +192,7 @@ void TestMD5::fileMatchesMd5sum()
     if (m_md5sum.isEmpty())
         QSKIP("md5sum, the reference digest, is not installed");
 
-    const QString path = writeFile(QStringLiteral("sized"), randomBytes(size, quint32(size)));
+    const QString path = fixture(QStringLiteral("sized"), randomBytes(size, quint32(size)));
     QVERIFY(!path.isEmpty());
     const QByteArray expected = md5sum(path);
     QCOMPARE(expected.size(), 32);
@@ -229,7 +229,7 @@ void TestMD5::memoryMatchesMd5sum()
     if (m_md5sum.isEmpty())
         QSKIP("md5sum, the reference digest, is not installed");
 
-    const QString path = writeFile(QStringLiteral("same-bytes"), bytes);
+    const QString path = fixture(QStringLiteral("same-bytes"), bytes);
     QVERIFY(!path.isEmpty());
     const QByteArray expected = md5sum(path);
     QCOMPARE(expected.size(), 32);
@@ -252,7 +252,7 @@ void TestMD5::fileOpenForWritingIsRead()
 {
     if (m_md5sum.isEmpty())
         QSKIP("md5sum, the reference digest, is not installed");
-    const QString path = writeFile(QStringLiteral("held"), randomBytes(5000, 9));
+    const QString path = fixture(QStringLiteral("held"), randomBytes(5000, 9));
     QVERIFY(!path.isEmpty());
 
     // The shell opens the file for appending and keeps it open while it sleeps.
@@ -282,7 +282,7 @@ void TestMD5::unreadableFileFails_data()
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     const QByteArray folder = dir + "/folder";
     QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
-    QVERIFY(!writeFile(QStringLiteral("present"), "data").isEmpty());
+    fixture(QStringLiteral("present"), "data");
 
     QTest::addRow("empty path") << QByteArray();
     QTest::addRow("missing file") << dir + "/missing";
@@ -372,7 +372,7 @@ void TestMD5::runsAreIndependent()
 {
     if (m_md5sum.isEmpty())
         QSKIP("md5sum, the reference digest, is not installed");
-    const QString path = writeFile(QStringLiteral("twice"), randomBytes(70000, 10));
+    const QString path = fixture(QStringLiteral("twice"), randomBytes(70000, 10));
     QVERIFY(!path.isEmpty());
     const QByteArray expected = md5sum(path);
     QCOMPARE(expected.size(), 32);

@@ -1,9 +1,9 @@
-#include "ErrorBox.h"
-#include "FileDialogs.h"
-#include "ProgramPath.h"
-#include "Shell.h"
-#include "fakes/FakeChooser.h"
-#include "fakes/Fakes.h"
+#include "platform/ErrorBox.h"
+#include "platform/FileDialogs.h"
+#include "platform/ProgramPath.h"
+#include "platform/Shell.h"
+#include "support/FakeChooser.h"
+#include "support/Fakes.h"
 
 #include <QDir>
 #include <QFile>

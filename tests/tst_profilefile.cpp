@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "winapi/ProfileFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

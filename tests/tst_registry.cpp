@@ -1,32 +1,20 @@
-#include "Registry.h"
+#include "files/FileSystem.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TestFiles.h"
+#include "winapi/Registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
 
 using Key = Registry::Key;
 
 namespace {
 
 const QByteArray ProgramKey = "Software\\Kelmaris\\Quorvid";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-}
 
 bool noHandler()
 {
@@ -49,6 +37,7 @@ private slots:
     void readsHandWrittenStore();
     void unparseableStoreKeptOnWrite();
     void writeLeavesNoTemporary();
+    void failedWriteKeepsOldStore_data();
     void failedWriteKeepsOldStore();
     void storeInPlaceOfFolderIsNeverOverwritten();
 
@@ -62,6 +51,7 @@ private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    PosixFileSystem m_fs;
 };
 
 void TestRegistry::init()
@@ -73,7 +63,7 @@ void TestRegistry::init()
 void TestRegistry::keysCreatedOpenedAndKept()
 {
     {
-        FileRegistry registry(storePath(), noHandler);
+        FileRegistry registry(storePath(), m_fs, noHandler);
         QVERIFY(!registry.openKey(Registry::HkeyCurrentUser, ProgramKey,
                                   Registry::Access::KeyAllAccess));
         const auto program = registry.createKey(Registry::HkeyCurrentUser, ProgramKey);
@@ -89,7 +79,7 @@ void TestRegistry::keysCreatedOpenedAndKept()
         QVERIFY(!registry.queryValueInfo(*settings, "Sound"));
         QVERIFY(!registry.setStringValue(*settings, "Sound", "0"));
     }
-    FileRegistry reread(storePath(), noHandler);
+    FileRegistry reread(storePath(), m_fs, noHandler);
     const auto settings = reread.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\settings",
                                          Registry::Access::KeyAllAccess);
     QVERIFY(settings);
@@ -160,19 +150,19 @@ void TestRegistry::roundTripOfEachType()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, line);
     {
-        FileRegistry registry(storePath(), noHandler);
+        FileRegistry registry(storePath(), m_fs, noHandler);
         const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey);
         QVERIFY(key);
         QVERIFY(registry.setValue(*key, name, type, data));
         QVERIFY(registry.setStringValue(*key, "after", "z"));
     }
-    const QByteArray text = readAll(storePath());
+    const QByteArray text = readFile(storePath());
     QVERIFY2(text.startsWith("REGEDIT4\n"), text.constData());
     QVERIFY2(text.contains("\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\n"),
              text.constData());
     QVERIFY2(text.contains('\n' + line), text.constData());
 
-    FileRegistry reread(storePath(), noHandler);
+    FileRegistry reread(storePath(), m_fs, noHandler);
     const auto key =
         reread.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyRead);
     QVERIFY(key);
@@ -229,7 +219,7 @@ void TestRegistry::readsHandWrittenStore()
     QFETCH(quint32, type);
     QFETCH(QByteArray, data);
     writeFile(storePath(), text);
-    FileRegistry registry(storePath(), noHandler);
+    FileRegistry registry(storePath(), m_fs, noHandler);
     const auto key = registry.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
                                       Registry::Access::KeyAllAccess);
     if (type == Registry::RegNone && text.contains("[-")) {
@@ -263,14 +253,14 @@ void TestRegistry::unparseableStoreKeptOnWrite()
     writeFile(storePath(), garbage);
 
     {
-        FileRegistry registry(storePath(), noHandler);
+        FileRegistry registry(storePath(), m_fs, noHandler);
         const auto settings = registry.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
                                                Registry::Access::KeyAllAccess);
         QVERIFY(settings);
         QVERIFY(!registry.queryValueInfo(*settings, "Sound"));
         QVERIFY(registry.setStringValue(*settings, "Sound", "0"));
     }
-    const QByteArray text = readAll(storePath());
+    const QByteArray text = readFile(storePath());
     // Every line it did not understand is still there, in its order.
     qsizetype from = 0;
     for (const QByteArray &line : garbage.split('\n')) {
@@ -280,7 +270,7 @@ void TestRegistry::unparseableStoreKeptOnWrite()
     }
     QVERIFY(text.startsWith("REGEDIT4\n"));
 
-    FileRegistry reread(storePath(), noHandler);
+    FileRegistry reread(storePath(), m_fs, noHandler);
     const auto settings = reread.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
                                          Registry::Access::KeyAllAccess);
     QVERIFY(settings);
@@ -293,7 +283,7 @@ void TestRegistry::unparseableStoreKeptOnWrite()
 
 void TestRegistry::writeLeavesNoTemporary()
 {
-    FileRegistry registry(storePath(), noHandler);
+    FileRegistry registry(storePath(), m_fs, noHandler);
     const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
     QVERIFY(key);
     QVERIFY(registry.setStringValue(*key, "Sound", "1"));
@@ -303,33 +293,41 @@ void TestRegistry::writeLeavesNoTemporary()
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(entries, QStringList{QStringLiteral("Quorvid.reg")});
     // The value changed in place: one line for it.
-    QCOMPARE(readAll(storePath()).count("\"Sound\""), 1);
+    QCOMPARE(readFile(storePath()).count("\"Sound\""), 1);
+}
+
+void TestRegistry::failedWriteKeepsOldStore_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("occurrence");
+    QTest::addRow("no temporary file") << int(FaultyFileSystem::CreateNew) << EDQUOT << 1;
+    QTest::addRow("write fails") << int(FaultyFileSystem::Write) << ENOSPC << 1;
+    QTest::addRow("flush to disk fails") << int(FaultyFileSystem::Sync) << EIO << 1;
+    // The first close ends the look at the old store; the second closes the new text.
+    QTest::addRow("closing the new text fails") << int(FaultyFileSystem::Close) << EIO << 2;
+    QTest::addRow("rename fails") << int(FaultyFileSystem::Rename) << EXDEV << 1;
 }
 
 void TestRegistry::failedWriteKeepsOldStore()
 {
-    QByteArray old = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]\n"
-                     "\"Sound\"=\"1\"\n";
-    old += "; " + QByteArray(600, 'p') + '\n'; // larger than the file size limit below
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QFETCH(int, occurrence);
+    const QByteArray old =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]\n"
+        "\"Sound\"=\"1\"\n";
     writeFile(storePath(), old);
-    FileRegistry registry(storePath(), noHandler);
+    FaultyFileSystem fs;
+    FileRegistry registry(storePath(), fs, noHandler);
     const auto key = registry.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
                                       Registry::Access::KeyAllAccess);
     QVERIFY(key);
 
-    // A file size limit binds root too: writing the new store fails with EFBIG.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 256;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = registry.setStringValue(*key, "Sound", "0");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    QVERIFY(!written);
-    QCOMPARE(readAll(storePath()), old);
+    fs.failAt(FaultyFileSystem::Call(call), error, occurrence);
+    QVERIFY(!registry.setStringValue(*key, "Sound", "0"));
+    QCOMPARE(fs.openDescriptors(), 0);
+    QCOMPARE(readFile(storePath()), old);
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Kelmaris")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Quorvid.reg")});
@@ -344,7 +342,7 @@ void TestRegistry::failedWriteKeepsOldStore()
     QVERIFY(
         !registry.openKey(Registry::HkeyCurrentUser, "Software\\New", Registry::Access::KeyRead));
     QCOMPARE(registry.queryValueData(*key, "Sound"), QByteArray("1\0", 2));
-    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("Kelmaris"))), QByteArray("a file"));
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("Kelmaris"))), QByteArray("a file"));
 }
 
 void TestRegistry::storeInPlaceOfFolderIsNeverOverwritten()
@@ -352,10 +350,10 @@ void TestRegistry::storeInPlaceOfFolderIsNeverOverwritten()
     // A store that exists but cannot be read must not be replaced by what little we know.
     QVERIFY(QDir().mkpath(storePath()));
     writeFile(storePath() + QStringLiteral("/inside"), "x");
-    FileRegistry registry(storePath(), noHandler);
+    FileRegistry registry(storePath(), m_fs, noHandler);
     QVERIFY(!registry.createKey(Registry::HkeyCurrentUser, ProgramKey));
     QVERIFY(QFileInfo(storePath()).isDir());
-    QCOMPARE(readAll(storePath() + QStringLiteral("/inside")), QByteArray("x"));
+    QCOMPARE(readFile(storePath() + QStringLiteral("/inside")), QByteArray("x"));
 }
 
 void TestRegistry::defaultStorePath_data()
@@ -389,7 +387,7 @@ void TestRegistry::defaultStorePath()
 void TestRegistry::browserKeyFollowsHandler()
 {
     bool handler = false;
-    FileRegistry registry(storePath(), [&handler] { return handler; });
+    FileRegistry registry(storePath(), m_fs, [&handler] { return handler; });
     const QByteArray command = "http\\shell\\open\\command";
     QVERIFY(!registry.openKey(Registry::HkeyClassesRoot, command, Registry::Access::KeyAllAccess));
     handler = true;
@@ -519,7 +517,7 @@ void TestRegistry::desktopHttpHandler()
     qputenv("XDG_CURRENT_DESKTOP", currentDesktop);
 
     const bool found = FileRegistry::desktopHasHttpHandler();
-    FileRegistry registry(storePath());
+    FileRegistry registry(storePath(), m_fs);
     const bool opened = registry
                             .openKey(Registry::HkeyClassesRoot, "http\\shell\\open\\command",
                                      Registry::Access::KeyAllAccess)

@@ -1,7 +1,9 @@
-#include "Exception.h"
-#include "IntegerRule.h"
-#include "Registry.h"
-#include "SettingsStore.h"
+#include "files/Exception.h"
+#include "files/FileSystem.h"
+#include "settings/IntegerRule.h"
+#include "settings/SettingsStore.h"
+#include "support/TestFiles.h"
+#include "winapi/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,14 +119,6 @@ private:
     }
 };
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-}
-
 QString errorOf(const std::function<void()> &run)
 {
     try {
@@ -163,6 +157,7 @@ private slots:
     void releaseClosesEveryKey();
 
 private:
+    PosixFileSystem m_fs;
     QByteArray programFolder() const { return QFile::encodeName(m_program->path()) + '/'; }
     void writeSettings(const QByteArray &text)
     {
@@ -172,13 +167,13 @@ private:
     // One start's settings steps against the store file, as FormCreate runs them.
     bool startWithStore()
     {
-        FileRegistry registry(FileRegistry::defaultStorePath(), [] { return false; });
+        FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, [] { return false; });
         SettingsStore store(registry, programFolder());
         return store.LoadSound();
     }
     QByteArray storedSound()
     {
-        FileRegistry registry(storePath(), [] { return false; });
+        FileRegistry registry(storePath(), m_fs, [] { return false; });
         const auto key =
             registry.openKey(Registry::HkeyCurrentUser, "Software\\Kelmaris\\Quorvid\\Settings",
                              Registry::Access::KeyRead);
@@ -266,7 +261,7 @@ void TestSettings::integerRule()
 
 void TestSettings::firstStartWithoutSettingsFile()
 {
-    FileRegistry registry(FileRegistry::defaultStorePath(), [] { return false; });
+    FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, [] { return false; });
     QCOMPARE(registry.storePath(), storePath());
     SettingsStore store(registry, programFolder());
     QCOMPARE(store.LoadSound(), false);
@@ -289,7 +284,7 @@ void TestSettings::firstStartSeedsRegistryThenRegistryCounts()
 
     // The user sets the stored value to "0": the next start is silent.
     {
-        FileRegistry registry(storePath(), [] { return false; });
+        FileRegistry registry(storePath(), m_fs, [] { return false; });
         const auto key =
             registry.openKey(Registry::HkeyCurrentUser, "Software\\Kelmaris\\Quorvid\\Settings",
                              Registry::Access::KeyAllAccess);

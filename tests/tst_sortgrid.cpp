@@ -1,5 +1,6 @@
-#include "CellStore.h"
-#include "TSortGrid.h"
+#include "grid/CellStore.h"
+#include "grid/TSortGrid.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -20,20 +21,19 @@ const QList<QByteArray> Keys{"b", "C", "a", "d"};
 struct Fixture
 {
     CellStore cells;
+    RecordingErrorBox errors;
     std::unique_ptr<TSortGrid> grid;
 
     explicit Fixture(QWidget *parent = nullptr)
     {
         cells.SetRowCount(int(Keys.size()) + 1);
-        cells.SetCells(0, 0, "Status");
-        cells.SetCells(1, 0, "Fingerprint");
-        cells.SetCells(2, 0, "File Name");
+        WriteHeaderRow(cells);
         for (int i = 0; i < Keys.size(); ++i) {
             cells.SetCells(0, i + 1, QByteArray::number(i + 1));
             cells.SetCells(1, i + 1, Keys[i]);
             cells.SetCells(2, i + 1, "/data/file" + QByteArray::number(i + 1));
         }
-        grid = std::make_unique<TSortGrid>(&cells, parent);
+        grid = std::make_unique<TSortGrid>(&cells, errors, parent);
         grid->resize(600, 300);
         grid->SetColWidths(0, 80);
         grid->SetColWidths(1, 200);

@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
-#include "Startup.h"
-#include "WaitWin.h"
-#include "fakes/WindowFixture.h"
+#include "app/AboutDlg.h"
+#include "app/Startup.h"
+#include "app/WaitWin.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,6 @@
-#include "FaultyFileSystem.h"
-#include "TextFile.h"
+#include "files/TextFile.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QByteArray &path, const QByteArray &bytes)
-{
-    QFile file(QFile::decodeName(path));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 unsigned modeOf(const QByteArray &path)
 {
@@ -136,7 +124,7 @@ void TestTextFile::realFaults()
              message);
     QCOMPARE(fs.openDescriptors(), 0);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
-    QCOMPARE(readAll(path("plain.txt")), QByteArray("text\r\n"));
+    QCOMPARE(readFile(path("plain.txt")), QByteArray("text\r\n"));
 }
 
 void TestTextFile::replacesTargetAndKeepsItsMode()
@@ -150,7 +138,7 @@ void TestTextFile::replacesTargetAndKeepsItsMode()
     file.write("new\r\n", 5);
     file.commit();
 
-    QCOMPARE(readAll(target), QByteArray("new\r\n"));
+    QCOMPARE(readFile(target), QByteArray("new\r\n"));
     QCOMPARE(modeOf(target), 0640u);
 }
 
@@ -164,7 +152,7 @@ void TestTextFile::newFileFollowsUmask()
         file.commit();
     }
     ::umask(previous);
-    QCOMPARE(readAll(target), QByteArray());
+    QCOMPARE(readFile(target), QByteArray());
     QCOMPARE(modeOf(target), 0640u);
 }
 
@@ -182,7 +170,7 @@ void TestTextFile::writesThroughLinks()
     file.commit();
 
     QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
-    QCOMPARE(readAll(real), QByteArray("new"));
+    QCOMPARE(readFile(real), QByteArray("new"));
 }
 
 void TestTextFile::temporaryLiesBesideTarget()
@@ -224,7 +212,7 @@ void TestTextFile::largeAndSmallWritesKeepOrder()
         }
     }
     file.commit();
-    QCOMPARE(readAll(target), expected);
+    QCOMPARE(readFile(target), expected);
 }
 
 void TestTextFile::fifoDoesNotBlock()
@@ -255,7 +243,7 @@ void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
         TextFileWriter file(target, fs);
         file.write(QByteArray(2 * TextFileWriter::BufferSize, 'n'));
     }
-    QCOMPARE(readAll(target), QByteArray("previous"));
+    QCOMPARE(readFile(target), QByteArray("previous"));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(fs.openDescriptors(), 0);
 }

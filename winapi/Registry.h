@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class FileSystem;
+
 // The registry functions the program uses: create or open a key below a root or an open key,
 // query a value's type and size and then its data, set a string value, close a key. Names of
 // keys and values match without regard to ASCII letter case, as Windows matches them.
@@ -57,16 +59,17 @@ public:
     virtual void closeKey(Key key) = 0;
 };
 
-// The registry kept as a REGEDIT4 text file: read once when constructed, written again (to a
-// temporary file in the same folder, flushed and renamed over the store) whenever a key is
-// created or a value set. Lines the store does not understand stay in the file as they stand.
+// The registry kept as a REGEDIT4 text file: read once when constructed, written again whenever
+// a key is created or a value set, through the program's one file writer (a failed write leaves
+// the store as it was). Lines the store does not understand stay in the file as they stand.
 // HKEY_CLASSES_ROOT\http\shell\open\command (and its parents) exist when hasHttpHandler says
 // so, besides any keys the file holds. Access rights are not modelled: every open is granted.
 class FileRegistry final : public Registry
 {
 public:
-    explicit FileRegistry(QString storePath,
-                          std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+    // The store is read and written through fs.
+    FileRegistry(QString storePath, FileSystem &fs,
+                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
 
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
     // empty or relative.
@@ -106,9 +109,6 @@ private:
 
     void load();
     bool save();
-    // Writes bytes to a temporary file beside path, flushes it to disk and renames it over path;
-    // on any failure path is left as it was and the temporary is removed.
-    static bool writeAtomically(const QString &path, const QByteArray &bytes);
     std::optional<QByteArray> pathOf(Key key) const;
     std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
     bool keyExists(const QByteArray &path) const;
@@ -118,6 +118,7 @@ private:
     void appendKeyHeader(const QByteArray &path);
 
     QString m_storePath;
+    FileSystem &m_fs;
     std::function<bool()> m_hasHttpHandler;
     QList<Line> m_lines;
     bool m_unreadable = false; // the store exists but could not be read: never overwrite it

@@ -1,15 +1,12 @@
 // Where the registry store lives on Linux, and how the desktop's web browser is found.
-#include "Registry.h"
+#include "winapi/Registry.h"
+
+#include "Identity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
@@ -151,7 +148,8 @@ QStringList mimeAppsLists(const XdgFolders &folders)
 QString FileRegistry::defaultStorePath()
 {
     return homeBased("XDG_CONFIG_HOME", QStringLiteral("/.config")) +
-           QStringLiteral("/Kelmaris/Quorvid.reg");
+           QStringLiteral("/%1/%2.reg")
+               .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
 }
 
 bool FileRegistry::desktopHasHttpHandler()
@@ -168,40 +166,4 @@ bool FileRegistry::desktopHasHttpHandler()
         }
     }
     return false;
-}
-
-bool FileRegistry::writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    // Not QSaveFile: it reports success when a write stops short (a full disk, a size limit).
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    qsizetype written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // The rename itself lasts once the folder is on disk too.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
 }

@@ -1,6 +1,6 @@
-#include "ProfileFile.h"
+#include "winapi/ProfileFile.h"
 
-#include "ByteText.h"
+#include "files/ByteText.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
-#include "Registry.h"
+#include "winapi/Registry.h"
 
-#include "ByteText.h"
+#include "files/ByteText.h"
+#include "files/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,8 +190,8 @@ bool FileRegistry::Line::isBlank() const
     return kind == Verbatim && isBlankLine(raw);
 }
 
-FileRegistry::FileRegistry(QString storePath, std::function<bool()> hasHttpHandler)
-    : m_storePath(std::move(storePath)), m_hasHttpHandler(std::move(hasHttpHandler))
+FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler)
+    : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
     load();
 }
@@ -284,7 +285,14 @@ bool FileRegistry::save()
         text += '\n';
     }
 
-    return writeAtomically(m_storePath, text);
+    try {
+        TextFileWriter file(QFile::encodeName(m_storePath), m_fs);
+        file.write(text);
+        file.commit();
+        return true;
+    } catch (const EInOutError &) {
+        return false;
+    }
 }
 
 std::optional<QByteArray> FileRegistry::pathOf(Key key) const

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+// The grid's columns.
+enum ListColumn { StatusColumn = 0, FingerprintColumn = 1, FileNameColumn = 2 };
+
 // The cells of the fingerprint grid: rows of three 8-bit texts. Row 0 is the header row, rows 1 to
 // RowCount() - 1 are the data rows. Cells keep their bytes exactly; only display and editing
 // decode them (as file names are decoded), so a name reaches the file system unchanged.
@@ -48,14 +51,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-private:
     // A row keeps its three cells in one block: their lengths (LEB128), then their bytes. A row
     // whose cells are all empty has no block. One allocation per row keeps a million rows small.
     using Row = std::unique_ptr<char[]>;
 
+private:
     QByteArrayView cell(int col, int row) const;
     bool contains(int col, int row) const;
-    std::vector<quint32> sortedOrder(int col, Qt::SortOrder order) const;
 
     std::vector<Row> m_rows; // m_rows[0] is the header row
 };
+
+// Writes the three header texts, "Status", "Fingerprint" and "File Name", into row 0.
+void WriteHeaderRow(CellStore &cells);

@@ -1,6 +1,6 @@
-#include "InputFile.h"
+#include "files/InputFile.h"
 
-#include <cerrno>
+#include "files/PosixIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,14 +11,11 @@ InputFile::InputFile(const QByteArray &path)
     // A zero byte would cut the path short and name another file.
     if (path.contains('\0'))
         return;
-    // O_NONBLOCK so that opening a FIFO does not wait for a writer; only regular files are read.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openWithoutWaiting(path.constData(), O_RDONLY);
     if (fd < 0)
         return;
     struct stat info;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return;
     }
@@ -36,12 +33,10 @@ qsizetype InputFile::readFully(unsigned char *buffer, qsizetype size)
 {
     qsizetype filled = 0;
     while (filled < size) {
-        const ssize_t n = ::read(m_fd, buffer + filled, size_t(size - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const qint64 n =
+            readRetrying(m_fd, reinterpret_cast<char *>(buffer) + filled, size - filled);
+        if (n < 0)
             return -1;
-        }
         if (n == 0)
             break;
         filled += n;

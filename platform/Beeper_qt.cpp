@@ -1,4 +1,4 @@
-#include "Beeper.h"
+#include "platform/Beeper.h"
 
 #include <QApplication>
 

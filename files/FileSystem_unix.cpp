@@ -1,4 +1,6 @@
-#include "TextFile.h"
+#include "files/FileSystem.h"
+
+#include "files/PosixIo.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,58 +17,32 @@ int resultOf(int rc)
     return rc < 0 ? -errno : rc;
 }
 
-// Opens without waiting for the other end of a FIFO, then lets reads and writes block as usual.
-int openNow(const QByteArray &path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -errno;
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
-        const int error = errno;
-        ::close(fd);
-        return -error;
-    }
-    return fd;
-}
-
 } // namespace
 
 int PosixFileSystem::openForReading(const QByteArray &path)
 {
-    return openNow(path, O_RDONLY);
+    return openWithoutWaiting(path.constData(), O_RDONLY);
 }
 
 int PosixFileSystem::openExistingForWriting(const QByteArray &path)
 {
-    return openNow(path, O_WRONLY);
+    return openWithoutWaiting(path.constData(), O_WRONLY);
 }
 
 int PosixFileSystem::createNew(const QByteArray &path)
 {
     // 0666 lets the umask decide, as for any new file.
-    return openNow(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return openWithoutWaiting(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
 }
 
 qint64 PosixFileSystem::read(int fd, char *buffer, qint64 size)
 {
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, size_t(size));
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? -errno : n;
+    return readRetrying(fd, buffer, size);
 }
 
 qint64 PosixFileSystem::write(int fd, const char *data, qint64 size)
 {
-    ssize_t n;
-    do {
-        n = ::write(fd, data, size_t(size));
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? -errno : n;
+    return writeRetrying(fd, data, size);
 }
 
 int PosixFileSystem::status(int fd, Status &status)

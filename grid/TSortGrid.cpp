@@ -1,8 +1,8 @@
-#include "TSortGrid.h"
+#include "grid/TSortGrid.h"
 
-#include "CellStore.h"
-#include "CursorGuard.h"
-#include "ErrorBox.h"
+#include "grid/CellStore.h"
+#include "platform/CursorGuard.h"
+#include "platform/ErrorBox.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TSortGrid::TSortGrid(CellStore *cells, QWidget *parent, ErrorBox *errors)
+TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     : QTableView(parent), m_cells(cells), m_errors(errors)
 {
     setModel(cells);
@@ -194,17 +194,9 @@ bool TSortGrid::onDivider(int x) const
 
 void TSortGrid::sortByClick(int col, Qt::SortOrder order)
 {
-    QString failure;
-    try {
+    // No exception may cross the event loop; a failed sort leaves the rows as they were.
+    guarded(m_errors, [&] {
         CursorGuard wait;
         m_cells->SortRows(col, order);
-        return;
-    } catch (const std::exception &e) {
-        failure = exceptionMessage(e);
-    }
-    // No exception may cross the event loop; the rows are as they were.
-    if (m_errors)
-        m_errors->show(failure + QLatin1Char('.'));
-    else
-        qWarning("Sorting failed: %s", qUtf8Printable(failure));
+    });
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "FakeChooser.h"
-#include "Fakes.h"
+#include "support/FakeChooser.h"
+#include "support/Fakes.h"
+#include "support/TestFiles.h"
 
-#include "MainDlg.h"
-#include "ProgramValues.h"
-#include "Registry.h"
-#include "TextFile.h"
+#include "app/MainDlg.h"
+#include "app/ProgramValues.h"
+#include "files/TextFile.h"
+#include "winapi/Registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,9 +25,9 @@ struct WindowFixture
     CountingBeeper beeper;
     RecordingShell shell;
     bool httpHandler = true;
-    FileRegistry registry{configDir.filePath(QStringLiteral("Quorvid.reg")),
-                          [this] { return httpHandler; }};
     PosixFileSystem fileSystem;
+    FileRegistry registry{configDir.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
+                          [this] { return httpHandler; }};
     ProgramValues values;
 
     MainDialogServices services()
@@ -43,9 +44,7 @@ struct WindowFixture
     // Writes the settings file that start-up reads from the program folder.
     void writeSettings(const QByteArray &text)
     {
-        QFile file(programDir.filePath(QStringLiteral("Quorvid.dat")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write the settings file");
+        writeFile(programDir.filePath(QStringLiteral("Quorvid.dat")), text);
     }
 
     std::unique_ptr<TMainDialog> makeWindow()

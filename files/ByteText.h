@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Small rules for 8-bit text that the settings file, the registry store and the integer rule
-// share.
+// Small rules for 8-bit text that the settings file, the registry store, the integer rule and
+// the grid's cell kinds share.
 
 // A blank in the sense of INI and REGEDIT4 text: space or tab.
 inline bool isBlank(char c)
@@ -15,15 +15,20 @@ inline bool isBlank(char c)
 }
 
 // The text without the blanks at either end.
-inline QByteArray trimmedBlanks(const QByteArray &text)
+inline QByteArrayView trimmedBlanks(QByteArrayView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+inline QByteArray trimmedBlanks(const QByteArray &text)
+{
+    return trimmedBlanks(QByteArrayView(text)).toByteArray();
 }
 
 // The value of a hexadecimal digit in either case, or -1.

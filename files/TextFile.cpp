@@ -1,6 +1,6 @@
-#include "TextFile.h"
+#include "files/TextFile.h"
 
-#include "ProgramPath.h"
+#include "files/Paths.h"
 
 #include <QRandomGenerator>
 

@@ -20,8 +20,8 @@ class TSortGrid : public QTableView
 
 public:
     // A click sort that fails (out of memory) leaves the rows as they were and shows its message
-    // in errors, when given.
-    explicit TSortGrid(CellStore *cells, QWidget *parent = nullptr, ErrorBox *errors = nullptr);
+    // in errors.
+    TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent = nullptr);
 
     CellStore *cellStore() const { return m_cells; }
 
@@ -46,7 +46,7 @@ private:
     void sortByClick(int col, Qt::SortOrder order);
 
     CellStore *m_cells;
-    ErrorBox *m_errors;
+    ErrorBox &m_errors;
     bool m_headerPressed = false;  // a mouse button went down on the header and is still down
     bool m_pressOnDivider = false; // ... on a column divider
     bool m_resizedByDrag = false;  // a column was sized since the press

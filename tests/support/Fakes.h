@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Beeper.h"
-#include "ErrorBox.h"
-#include "Shell.h"
-#include "Sleeper.h"
+#include "platform/Beeper.h"
+#include "platform/ErrorBox.h"
+#include "platform/Shell.h"
+#include "platform/Sleeper.h"
 
 #include <QStringList>
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+
+// The calls that the program makes of the file system to read and write files, so that tests can
+// fail any one of them.
+// Paths are the file system's bytes. Each call returns a result of zero or more, or -errno.
+class FileSystem
+{
+public:
+    struct Status
+    {
+        bool regular = false; // a regular file, as opposed to a folder, device, FIFO or socket
+        unsigned mode = 0;    // permission bits
+    };
+
+    virtual ~FileSystem() = default;
+
+    // Returns a descriptor. Neither call waits for the other end of a FIFO.
+    virtual int openForReading(const QByteArray &path) = 0;
+    // Opens an existing file for writing without creating or emptying it.
+    virtual int openExistingForWriting(const QByteArray &path) = 0;
+    // Creates a file that must not exist yet (EEXIST if it does), for writing.
+    virtual int createNew(const QByteArray &path) = 0;
+
+    virtual qint64 read(int fd, char *buffer, qint64 size) = 0;
+    virtual qint64 write(int fd, const char *data, qint64 size) = 0;
+    virtual int status(int fd, Status &status) = 0;
+    virtual int setMode(int fd, unsigned mode) = 0;
+    virtual int sync(int fd) = 0;
+    virtual int close(int fd) = 0;
+
+    virtual int rename(const QByteArray &from, const QByteArray &to) = 0;
+    virtual int remove(const QByteArray &path) = 0;
+    // True when path names an existing folder; the empty path is the current folder.
+    virtual bool isFolder(const QByteArray &path) = 0;
+    // The path with every symbolic link resolved, or path itself when that is not possible.
+    virtual QByteArray resolveLinks(const QByteArray &path) = 0;
+};
+
+// The file system through POSIX calls; EINTR is retried.
+class PosixFileSystem final : public FileSystem
+{
+public:
+    int openForReading(const QByteArray &path) override;
+    int openExistingForWriting(const QByteArray &path) override;
+    int createNew(const QByteArray &path) override;
+    qint64 read(int fd, char *buffer, qint64 size) override;
+    qint64 write(int fd, const char *data, qint64 size) override;
+    int status(int fd, Status &status) override;
+    int setMode(int fd, unsigned mode) override;
+    int sync(int fd) override;
+    int close(int fd) override;
+    int rename(const QByteArray &from, const QByteArray &to) override;
+    int remove(const QByteArray &path) override;
+    bool isFolder(const QByteArray &path) override;
+    QByteArray resolveLinks(const QByteArray &path) override;
+};

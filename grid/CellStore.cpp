@@ -1,0 +1,261 @@
+#include "grid/CellStore.h"
+
+#include "grid/CellKinds.h"
+#include "grid/RowSort.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+using CellViews = std::array<QByteArrayView, CellStore::ColCount>;
+
+char *putLength(char *out, size_t n)
+{
+    while (n >= 0x80) {
+        *out++ = char((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    *out++ = char(n);
+    return out;
+}
+
+const char *getLength(const char *in, size_t &n)
+{
+    n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        n |= size_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return in;
+    }
+}
+
+size_t lengthSize(size_t n)
+{
+    size_t bytes = 1;
+    for (; n >= 0x80; n >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+CellViews unpack(const char *block)
+{
+    CellViews cells;
+    if (!block)
+        return cells;
+    std::array<size_t, CellStore::ColCount> lengths;
+    const char *p = block;
+    for (size_t &length : lengths)
+        p = getLength(p, length);
+    for (int col = 0; col < CellStore::ColCount; ++col) {
+        cells[col] = QByteArrayView(p, qsizetype(lengths[col]));
+        p += lengths[col];
+    }
+    return cells;
+}
+
+std::unique_ptr<char[]> pack(const CellViews &cells)
+{
+    size_t total = 0;
+    for (QByteArrayView cell : cells)
+        total += lengthSize(size_t(cell.size())) + size_t(cell.size());
+    if (total == CellStore::ColCount) // three zero lengths
+        return {};
+    auto block = std::make_unique_for_overwrite<char[]>(total);
+    char *p = block.get();
+    for (QByteArrayView cell : cells)
+        p = putLength(p, size_t(cell.size()));
+    for (QByteArrayView cell : cells) {
+        if (!cell.isEmpty())
+            std::memcpy(p, cell.data(), size_t(cell.size()));
+        p += cell.size();
+    }
+    return block;
+}
+
+// The data cells of one column, for the row sort.
+class ColumnOfRows final : public SortColumn
+{
+public:
+    ColumnOfRows(const std::vector<CellStore::Row> &rows, int col) : m_rows(rows), m_col(col) {}
+
+    size_t size() const override { return m_rows.size() - 1; }
+    QByteArrayView cell(size_t i) const override { return unpack(m_rows[i + 1].get())[m_col]; }
+    void prefetch(size_t i) const override
+    {
+        // At a million rows nearly every row is a cache miss; the sort asks a little ahead.
+        const char *row = m_rows[i + 1].get();
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 64);
+    }
+
+private:
+    const std::vector<CellStore::Row> &m_rows;
+    int m_col;
+};
+
+} // namespace
+
+void WriteHeaderRow(CellStore &cells)
+{
+    cells.SetCells(StatusColumn, 0, QByteArrayLiteral("Status"));
+    cells.SetCells(FingerprintColumn, 0, QByteArrayLiteral("Fingerprint"));
+    cells.SetCells(FileNameColumn, 0, QByteArrayLiteral("File Name"));
+}
+
+CellStore::CellStore(QObject *parent) : QAbstractTableModel(parent), m_rows(2) {}
+
+bool CellStore::contains(int col, int row) const
+{
+    return col >= 0 && col < ColCount && row >= 0 && row < RowCount();
+}
+
+QByteArrayView CellStore::cell(int col, int row) const
+{
+    return unpack(m_rows[size_t(row)].get())[col];
+}
+
+QByteArray CellStore::Cells(int col, int row) const
+{
+    if (!contains(col, row))
+        return {};
+    return cell(col, row).toByteArray();
+}
+
+void CellStore::SetCells(int col, int row, const QByteArray &text)
+{
+    if (!contains(col, row))
+        return;
+    CellViews cells = unpack(m_rows[size_t(row)].get());
+    cells[col] = text;
+    m_rows[size_t(row)] = pack(cells); // built before the old block goes
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    } else {
+        const QModelIndex changed = index(row - 1, col);
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+int CellStore::RowCount() const
+{
+    return int(m_rows.size());
+}
+
+void CellStore::SetRowCount(int rows)
+{
+    rows = std::max(rows, 1);
+    const int old = RowCount();
+    if (rows > old) {
+        // Grows geometrically, so that a list loaded one row at a time costs linear time; and
+        // before the model announces anything, since it may throw.
+        if (size_t(rows) > m_rows.capacity())
+            m_rows.reserve(std::max(size_t(rows), 2 * m_rows.capacity()));
+        beginInsertRows({}, old - 1, rows - 2);
+        m_rows.resize(size_t(rows));
+        endInsertRows();
+    } else if (rows < old) {
+        beginRemoveRows({}, rows - 1, old - 2);
+        m_rows.resize(size_t(rows));
+        endRemoveRows();
+        if (m_rows.capacity() / 2 > m_rows.size())
+            m_rows.shrink_to_fit();
+    }
+}
+
+void CellStore::Clear()
+{
+    for (Row &row : m_rows)
+        row.reset();
+    emit headerDataChanged(Qt::Horizontal, 0, ColCount - 1);
+    if (RowCount() > 1)
+        emit dataChanged(index(0, 0), index(RowCount() - 2, ColCount - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
+}
+
+void CellStore::SortRows(int col, Qt::SortOrder order)
+{
+    if (col < 0 || col >= ColCount || RowCount() < 3)
+        return;
+
+    // Everything that may fail runs before the layout change begins, so a failure leaves the
+    // rows as they were.
+    const std::vector<quint32> sorted = sortedOrder(ColumnOfRows(m_rows, col), order);
+    std::vector<int> newRow(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        newRow[sorted[i]] = int(i);
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    rows.push_back(std::move(m_rows[0]));
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + 16 < sorted.size())
+            __builtin_prefetch(&m_rows[sorted[i + 16] + 1]);
+        rows.push_back(std::move(m_rows[sorted[i] + 1]));
+    }
+    m_rows.swap(rows);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(index.isValid() ? this->index(newRow[size_t(index.row())], index.column())
+                                  : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int CellStore::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : RowCount() - 1;
+}
+
+int CellStore::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColCount;
+}
+
+QVariant CellStore::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return decodedCell(cell(index.column(), index.row() + 1));
+}
+
+bool CellStore::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const int row = index.row() + 1;
+    const QString text = value.toString();
+    // An editor hands back the text it was given whenever the current cell moves; bytes that do
+    // not decode cleanly stay as they are unless the text really changed.
+    if (text == decodedCell(cell(index.column(), row)))
+        return true;
+    SetCells(index.column(), row, QFile::encodeName(text));
+    return true;
+}
+
+Qt::ItemFlags CellStore::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
+
+QVariant CellStore::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole || section < 0 || section >= ColCount)
+        return {};
+    return decodedCell(cell(section, 0));
+}

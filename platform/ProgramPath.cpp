@@ -1,6 +1,0 @@
-#include "ProgramPath.h"
-
-QByteArray folderOf(const QByteArray &path)
-{
-    return path.left(path.lastIndexOf('/') + 1);
-}
