@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-class tst_AboutDlg : public QObject
+class TestAboutDlg : public QObject
 {
     Q_OBJECT
 
@@ -24,14 +24,14 @@ private:
     ProgramValues m_values;
 };
 
-void tst_AboutDlg::initTestCase()
+void TestAboutDlg::initTestCase()
 {
     m_values.ProductName = QStringLiteral("Quorvid");
     m_values.ProductVersion = QStringLiteral("3.4");
     m_values.MainCaption = QStringLiteral("Quorvid 3.4");
 }
 
-void tst_AboutDlg::texts()
+void TestAboutDlg::texts()
 {
     TAboutDialog about(m_values);
     QCOMPARE(about.windowTitle(), QStringLiteral("About Quorvid 3.4"));
@@ -48,7 +48,7 @@ void tst_AboutDlg::texts()
     QCOMPARE(about.minimumSize(), about.maximumSize());
 }
 
-void tst_AboutDlg::geometry_data()
+void TestAboutDlg::geometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("position");
@@ -66,7 +66,7 @@ void tst_AboutDlg::geometry_data()
     QTest::addRow("close button") << "CloseBut" << QPoint(156, 280) << QSize(74, 23);
 }
 
-void tst_AboutDlg::geometry()
+void TestAboutDlg::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, position);
@@ -81,7 +81,7 @@ void tst_AboutDlg::geometry()
         QCOMPARE(widget->size(), widget->sizeHint());
 }
 
-void tst_AboutDlg::keys_data()
+void TestAboutDlg::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -96,7 +96,7 @@ void tst_AboutDlg::keys_data()
     QTest::addRow("C") << int(Qt::Key_C) << 0 << false;
 }
 
-void tst_AboutDlg::keys()
+void TestAboutDlg::keys()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -108,7 +108,7 @@ void tst_AboutDlg::keys()
     QCOMPARE(about.isVisible(), !closes);
 }
 
-void tst_AboutDlg::closeButton()
+void TestAboutDlg::closeButton()
 {
     TAboutDialog about(m_values);
     auto *button = about.findChild<QPushButton *>(QStringLiteral("CloseBut"));
@@ -118,7 +118,7 @@ void tst_AboutDlg::closeButton()
     QVERIFY(!about.isVisible());
 }
 
-void tst_AboutDlg::shownTwiceSameTexts()
+void TestAboutDlg::shownTwiceSameTexts()
 {
     TAboutDialog about(m_values);
     QStringList first;
@@ -137,5 +137,5 @@ void tst_AboutDlg::shownTwiceSameTexts()
     QVERIFY(first.contains(QStringLiteral("Quorvid 3.4 for Windows")));
 }
 
-QTEST_MAIN(tst_AboutDlg)
+QTEST_MAIN(TestAboutDlg)
 #include "tst_aboutdlg.moc"

@@ -30,7 +30,7 @@ void fillRows(CellStore &cells, const QList<QList<QByteArray>> &rows)
 
 } // namespace
 
-class tst_Fingerprints : public QObject
+class TestFingerprints : public QObject
 {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_Fingerprints::fingerprintText_data()
+void TestFingerprints::fingerprintText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("text");
@@ -68,7 +68,7 @@ void tst_Fingerprints::fingerprintText_data()
                                                         "FF");
 }
 
-void tst_Fingerprints::fingerprintText()
+void TestFingerprints::fingerprintText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
@@ -78,7 +78,7 @@ void tst_Fingerprints::fingerprintText()
     QCOMPARE(FingerprintText(digest).size(), 47);
 }
 
-void tst_Fingerprints::selectFillsFreshList()
+void TestFingerprints::selectFillsFreshList()
 {
     CellStore cells;
     fillRows(cells, {{"OK", EmptyFileFingerprint, "/old/one"}});
@@ -92,16 +92,13 @@ void tst_Fingerprints::selectFillsFreshList()
     QCOMPARE(request.title, QStringLiteral("Add Files To List"));
     QCOMPARE(request.filter, QStringLiteral("Lists|*.fpt|"));
     QCOMPARE(request.options, TOpenOptions(ofAllowMultiSelect) | ofPathMustExist | ofFileMustExist);
-    QCOMPARE(cells.RowCount(), 4);
-    QCOMPARE(cells.Cells(0, 0), QByteArray("Status"));
-    QCOMPARE(cells.Cells(1, 0), QByteArray("Fingerprint"));
-    QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
-    QCOMPARE(column(cells, FileNameColumn), (QList<QByteArray>{"/data/a", "/data/b", "/other/c"}));
-    QCOMPARE(column(cells, StatusColumn), QList<QByteArray>(3));
-    QCOMPARE(column(cells, FingerprintColumn), QList<QByteArray>(3));
+    QCOMPARE(gridRows(cells), (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                                     {"", "", "/data/a"},
+                                                     {"", "", "/data/b"},
+                                                     {"", "", "/other/c"}}));
 }
 
-void tst_Fingerprints::selectCancelledKeepsList()
+void TestFingerprints::selectCancelledKeepsList()
 {
     CellStore cells;
     fillRows(cells, {{"NOK", "AB", "/old/one"}, {"OK", EmptyFileFingerprint, "/old/two"}});
@@ -109,12 +106,12 @@ void tst_Fingerprints::selectCancelledKeepsList()
     TOpenDialog dialog(chooser);
     chooser.cancel();
     SelectFiles(dialog, QString(), cells);
-    QCOMPARE(cells.RowCount(), 3);
-    QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"NOK", "OK"}));
-    QCOMPARE(column(cells, FingerprintColumn), (QList<QByteArray>{"AB", EmptyFileFingerprint}));
+    QCOMPARE(gridRows(cells).mid(1),
+             (QList<QByteArrayList>{{"NOK", "AB", "/old/one"},
+                                    {"OK", EmptyFileFingerprint, "/old/two"}}));
 }
 
-void tst_Fingerprints::clearLeavesRowsOfLastShowing_data()
+void TestFingerprints::clearLeavesRowsOfLastShowing_data()
 {
     QTest::addColumn<QList<QByteArray>>("lastShowing"); // empty: cancelled or never shown
     QTest::addColumn<bool>("shown");
@@ -126,7 +123,7 @@ void tst_Fingerprints::clearLeavesRowsOfLastShowing_data()
     QTest::addRow("after a Load of one list") << QList<QByteArray>{"/lists/week.fpt"} << true << 2;
 }
 
-void tst_Fingerprints::clearLeavesRowsOfLastShowing()
+void TestFingerprints::clearLeavesRowsOfLastShowing()
 {
     QFETCH(QList<QByteArray>, lastShowing);
     QFETCH(bool, shown);
@@ -156,7 +153,7 @@ void tst_Fingerprints::clearLeavesRowsOfLastShowing()
         QCOMPARE(column(cells, col), QList<QByteArray>(rowCount - 1));
 }
 
-void tst_Fingerprints::generateWritesFingerprintsOnly()
+void TestFingerprints::generateWritesFingerprintsOnly()
 {
     const QByteArray empty = writeFile(m_dir.filePath(QStringLiteral("empty")), {});
     const QByteArray abc = writeFile(m_dir.filePath(QStringLiteral("abc")), "abc");
@@ -174,7 +171,7 @@ void tst_Fingerprints::generateWritesFingerprintsOnly()
     QVERIFY(owner.children().isEmpty()); // each component is freed after its row
 }
 
-void tst_Fingerprints::generateGivesUnreadableFilesNoFingerprint()
+void TestFingerprints::generateGivesUnreadableFilesNoFingerprint()
 {
     CellStore cells;
     const QByteArray missing = QFile::encodeName(m_dir.filePath(QStringLiteral("missing")));
@@ -184,7 +181,7 @@ void tst_Fingerprints::generateGivesUnreadableFilesNoFingerprint()
     QCOMPARE(column(cells, FingerprintColumn), QList<QByteArray>(3));
 }
 
-void tst_Fingerprints::generateWithHeaderAloneDoesNothing()
+void TestFingerprints::generateWithHeaderAloneDoesNothing()
 {
     CellStore cells;
     cells.SetRowCount(1);
@@ -194,7 +191,7 @@ void tst_Fingerprints::generateWithHeaderAloneDoesNothing()
     QCOMPARE(cells.Cells(1, 0), QByteArray("Fingerprint"));
 }
 
-void tst_Fingerprints::verifyMarksEachRow_data()
+void TestFingerprints::verifyMarksEachRow_data()
 {
     QTest::addColumn<QByteArray>("fingerprint");
     QTest::addColumn<QByteArray>("status");
@@ -207,7 +204,7 @@ void tst_Fingerprints::verifyMarksEachRow_data()
         << QByteArray("D41D8CD98F00B204E9800998ECF8427E") << QByteArray("NOK");
 }
 
-void tst_Fingerprints::verifyMarksEachRow()
+void TestFingerprints::verifyMarksEachRow()
 {
     QFETCH(QByteArray, fingerprint);
     QFETCH(QByteArray, status);
@@ -222,7 +219,7 @@ void tst_Fingerprints::verifyMarksEachRow()
     QCOMPARE(codes, status == "OK" ? QList<int>() : QList<int>{2});
 }
 
-void tst_Fingerprints::verifyAfterChangeAndRestore()
+void TestFingerprints::verifyAfterChangeAndRestore()
 {
     const QByteArray a = writeFile(m_dir.filePath(QStringLiteral("a")), "first file");
     const QByteArray b = writeFile(m_dir.filePath(QStringLiteral("b")), "second file");
@@ -254,5 +251,5 @@ void tst_Fingerprints::verifyAfterChangeAndRestore()
     QVERIFY(codes.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_Fingerprints)
+QTEST_GUILESS_MAIN(TestFingerprints)
 #include "tst_fingerprints.moc"

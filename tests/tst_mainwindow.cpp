@@ -23,7 +23,7 @@ using MenuItems = QList<QPair<QString, QString>>;
 
 } // namespace
 
-class tst_MainWindow : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -57,26 +57,26 @@ private:
     std::unique_ptr<TMainDialog> m_window;
 };
 
-void tst_MainWindow::init()
+void TestMainWindow::init()
 {
     m_fx = std::make_unique<WindowFixture>();
     m_window = m_fx->makeWindow();
 }
 
-void tst_MainWindow::cleanup()
+void TestMainWindow::cleanup()
 {
     m_window.reset();
     m_fx.reset();
 }
 
-void tst_MainWindow::triggerItem(const char *name)
+void TestMainWindow::triggerItem(const char *name)
 {
     auto *item = m_window->findChild<QAction *>(QLatin1String(name));
     QVERIFY2(item, name);
     item->trigger();
 }
 
-void tst_MainWindow::stateRightAfterStart()
+void TestMainWindow::stateRightAfterStart()
 {
     for (bool shown : {false, true}) {
         if (shown) {
@@ -111,7 +111,7 @@ void tst_MainWindow::stateRightAfterStart()
         QVERIFY(button->isEnabled());
 }
 
-void tst_MainWindow::menuBar_data()
+void TestMainWindow::menuBar_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("caption");
@@ -145,7 +145,7 @@ void tst_MainWindow::menuBar_data()
                                  {"AboutQuorvid1", "&About Quorvid..."}};
 }
 
-void tst_MainWindow::menuBar()
+void TestMainWindow::menuBar()
 {
     QFETCH(QString, menu);
     QFETCH(QString, caption);
@@ -171,7 +171,7 @@ void tst_MainWindow::menuBar()
     }
 }
 
-void tst_MainWindow::toolBar_data()
+void TestMainWindow::toolBar_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -182,7 +182,7 @@ void tst_MainWindow::toolBar_data()
     QTest::addRow("Verify") << "ButVerify" << QRect(84, 4, 26, 26) << "Verify Fingerprints";
 }
 
-void tst_MainWindow::toolBar()
+void TestMainWindow::toolBar()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -199,7 +199,7 @@ void tst_MainWindow::toolBar()
     QVERIFY(!button->icon().isNull());
 }
 
-void tst_MainWindow::everyCommandRunsItsHandler_data()
+void TestMainWindow::everyCommandRunsItsHandler_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("effect");
@@ -248,7 +248,7 @@ void tst_MainWindow::everyCommandRunsItsHandler_data()
                                 << "about shown";
 }
 
-void tst_MainWindow::everyCommandRunsItsHandler()
+void TestMainWindow::everyCommandRunsItsHandler()
 {
     QFETCH(QString, name);
     QFETCH(QString, effect);
@@ -304,7 +304,7 @@ void tst_MainWindow::everyCommandRunsItsHandler()
     QVERIFY(m_fx->errorBox.shown.isEmpty());
 }
 
-void tst_MainWindow::columnRuleOnResize()
+void TestMainWindow::columnRuleOnResize()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -319,7 +319,7 @@ void tst_MainWindow::columnRuleOnResize()
     }
 }
 
-void tst_MainWindow::columnRuleUndoesDividerDrag()
+void TestMainWindow::columnRuleUndoesDividerDrag()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -340,7 +340,7 @@ void tst_MainWindow::columnRuleUndoesDividerDrag()
     QCOMPARE(m_window->Cells().Cells(0, 0), QByteArray("Status"));
 }
 
-void tst_MainWindow::showErrTexts_data()
+void TestMainWindow::showErrTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
@@ -352,7 +352,7 @@ void tst_MainWindow::showErrTexts_data()
     QTest::addRow("negative") << -1 << "Unknow error occurred.";
 }
 
-void tst_MainWindow::showErrTexts()
+void TestMainWindow::showErrTexts()
 {
     QFETCH(int, code);
     QFETCH(QString, text);
@@ -361,7 +361,7 @@ void tst_MainWindow::showErrTexts()
     QCOMPARE(m_fx->beeper.beeps, 0); // Sound is off
 }
 
-void tst_MainWindow::showErrBeepsOncePerCallWithSound()
+void TestMainWindow::showErrBeepsOncePerCallWithSound()
 {
     m_fx->values.SoundEnabled = true;
     m_window->ShowErr(2);
@@ -372,7 +372,7 @@ void tst_MainWindow::showErrBeepsOncePerCallWithSound()
     QCOMPARE(m_fx->beeper.beeps, 3);
 }
 
-void tst_MainWindow::statusLineOutlivesOtherCommands()
+void TestMainWindow::statusLineOutlivesOtherCommands()
 {
     m_window->ShowErr(1);
     m_fx->chooser.answer({QFile::encodeName(m_fx->programDir.path()) + "/x"});
@@ -385,7 +385,7 @@ void tst_MainWindow::statusLineOutlivesOtherCommands()
     QCOMPARE(m_window->StatusText(), QStringLiteral("No open file to save to"));
 }
 
-void tst_MainWindow::verifyThroughWindow()
+void TestMainWindow::verifyThroughWindow()
 {
     m_fx->values.SoundEnabled = true;
     QList<QByteArray> files;
@@ -412,7 +412,7 @@ void tst_MainWindow::verifyThroughWindow()
     QCOMPARE(m_fx->beeper.beeps, 3);
 }
 
-void tst_MainWindow::sortedRowsKeepTheirFiles()
+void TestMainWindow::sortedRowsKeepTheirFiles()
 {
     QList<QByteArray> files;
     for (const char *name : {"b", "c", "a"})
@@ -434,7 +434,7 @@ void tst_MainWindow::sortedRowsKeepTheirFiles()
         QCOMPARE(cells.Cells(StatusColumn, row), QByteArray("OK"));
 }
 
-void tst_MainWindow::exceptionInHandlerReachesErrorBox()
+void TestMainWindow::exceptionInHandlerReachesErrorBox()
 {
     class ThrowingChooser final : public FileChooser
     {
@@ -458,7 +458,7 @@ void tst_MainWindow::exceptionInHandlerReachesErrorBox()
     QCOMPARE(window.Cells().RowCount(), 1);
 }
 
-void tst_MainWindow::exitClosesWithUnsavedList()
+void TestMainWindow::exitClosesWithUnsavedList()
 {
     m_window->show();
     m_fx->chooser.answer({"/somewhere/file"});
@@ -469,7 +469,7 @@ void tst_MainWindow::exitClosesWithUnsavedList()
     QVERIFY(m_fx->errorBox.shown.isEmpty());
 }
 
-void tst_MainWindow::settingsReachTheCommands()
+void TestMainWindow::settingsReachTheCommands()
 {
     WindowFixture fx;
     fx.writeSettings("[Settings]\r\nSound=1\r\n[Filters]\r\nz=Lists|*.fpt\r\na=All files|*\r\n");
@@ -489,7 +489,7 @@ void tst_MainWindow::settingsReachTheCommands()
     QCOMPARE(fx.beeper.beeps, 1);
 }
 
-void tst_MainWindow::badSoundValueStopsStartupSteps()
+void TestMainWindow::badSoundValueStopsStartupSteps()
 {
     WindowFixture fx;
     fx.writeSettings("[Filters]\na=All files|*\n");
@@ -521,5 +521,5 @@ void tst_MainWindow::badSoundValueStopsStartupSteps()
     }
 }
 
-QTEST_MAIN(tst_MainWindow)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

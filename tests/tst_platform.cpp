@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-class tst_Platform : public QObject
+class TestPlatform : public QObject
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ private slots:
     void desktopShellHandsOverToTheDesktop();
 };
 
-void tst_Platform::guardedShowsEscapingExceptions_data()
+void TestPlatform::guardedShowsEscapingExceptions_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
@@ -42,7 +42,7 @@ void tst_Platform::guardedShowsEscapingExceptions_data()
     QTest::addRow("anything else") << 3 << "Unknown exception.";
 }
 
-void tst_Platform::guardedShowsEscapingExceptions()
+void TestPlatform::guardedShowsEscapingExceptions()
 {
     QFETCH(int, kind);
     QFETCH(QString, expected);
@@ -65,7 +65,7 @@ void tst_Platform::guardedShowsEscapingExceptions()
     QVERIFY(!after);
 }
 
-void tst_Platform::guardedPassesQuietHandlers()
+void TestPlatform::guardedPassesQuietHandlers()
 {
     RecordingErrorBox box;
     int runs = 0;
@@ -74,7 +74,7 @@ void tst_Platform::guardedPassesQuietHandlers()
     QVERIFY(box.shown.isEmpty());
 }
 
-void tst_Platform::nameFilters_data()
+void TestPlatform::nameFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
@@ -90,14 +90,14 @@ void tst_Platform::nameFilters_data()
         << "Lists|*.fpt|Orphan|" << QStringList{"Lists (*.fpt)"};
 }
 
-void tst_Platform::nameFilters()
+void TestPlatform::nameFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(qtNameFilters(filter), expected);
 }
 
-void tst_Platform::openDialogKeepsLastFiles()
+void TestPlatform::openDialogKeepsLastFiles()
 {
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
@@ -121,7 +121,7 @@ void tst_Platform::openDialogKeepsLastFiles()
     QVERIFY(dialog.Files.isEmpty());
 }
 
-void tst_Platform::saveDialogReturnsChosenPath()
+void TestPlatform::saveDialogReturnsChosenPath()
 {
     FakeChooser chooser;
     TSaveDialog dialog(chooser);
@@ -137,7 +137,7 @@ void tst_Platform::saveDialogReturnsChosenPath()
     QCOMPARE(dialog.FileName, QByteArray("/lists/week.fpt"));
 }
 
-void tst_Platform::folderOfPath_data()
+void TestPlatform::folderOfPath_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("folder");
@@ -147,14 +147,14 @@ void tst_Platform::folderOfPath_data()
     QTest::addRow("root") << QByteArray("/x") << QByteArray("/");
 }
 
-void tst_Platform::folderOfPath()
+void TestPlatform::folderOfPath()
 {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, folder);
     QCOMPARE(folderOf(path), folder);
 }
 
-void tst_Platform::programFolderIsTheExecutablesFolder()
+void TestPlatform::programFolderIsTheExecutablesFolder()
 {
     const QByteArray folder = programFolder();
     QVERIFY(folder.endsWith('/'));
@@ -162,7 +162,7 @@ void tst_Platform::programFolderIsTheExecutablesFolder()
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 }
 
-void tst_Platform::desktopShellHandsOverToTheDesktop_data()
+void TestPlatform::desktopShellHandsOverToTheDesktop_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("opened");    // what the desktop's opener receives
@@ -178,7 +178,7 @@ void tst_Platform::desktopShellHandsOverToTheDesktop_data()
                               << "";
 }
 
-void tst_Platform::desktopShellHandsOverToTheDesktop()
+void TestPlatform::desktopShellHandsOverToTheDesktop()
 {
     QFETCH(QString, call);
     QFETCH(QString, opened);
@@ -223,5 +223,5 @@ void tst_Platform::desktopShellHandsOverToTheDesktop()
                  QString(directory).replace(QStringLiteral("<folder>"), folder));
 }
 
-QTEST_GUILESS_MAIN(tst_Platform)
+QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"

@@ -68,7 +68,7 @@ private:
 
 } // namespace
 
-class tst_Startup : public QObject
+class TestStartup : public QObject
 {
     Q_OBJECT
 
@@ -78,7 +78,7 @@ private slots:
     void applicationIdentity();
 };
 
-void tst_Startup::sequence()
+void TestStartup::sequence()
 {
     WindowFixture fx;
     ObservingRegistry registry(fx.registry);
@@ -120,7 +120,7 @@ void tst_Startup::sequence()
     QVERIFY(fx.errorBox.shown.isEmpty());
 }
 
-void tst_Startup::splashWindow()
+void TestStartup::splashWindow()
 {
     TWaitDialog splash;
     QVERIFY(splash.isVisible()); // visible from its creation on
@@ -137,7 +137,7 @@ void tst_Startup::splashWindow()
     QCOMPARE(bevel->geometry(), splash.rect());
 }
 
-void tst_Startup::applicationIdentity()
+void TestStartup::applicationIdentity()
 {
     InitApplication();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvid"));
@@ -148,5 +148,5 @@ void tst_Startup::applicationIdentity()
     QVERIFY(sizes.contains(QSize(32, 32)));
 }
 
-QTEST_MAIN(tst_Startup)
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"
