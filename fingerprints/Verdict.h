@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What Verify found for one row, and why a row is "NOK".
+enum class RowVerdict {
+    Ok,            // the file's fingerprint text equals the cell byte for byte
+    Changed,       // the file was read, and its fingerprint differs from the cell
+    Missing,       // no file of that name (or its folder is missing)
+    Unreadable,    // the file could not be opened or read; systemError says why
+    NotRegular,    // a folder, device, FIFO or socket
+    NoFingerprint, // the file was read, but the row's Fingerprint cell is empty
+};
+
+// The reason a user reads for a verdict: the Status cell's tool tip, and the command line's "NOK"
+// lines. Empty for Ok. systemError is the errno of an Unreadable file.
+QString verdictReason(RowVerdict verdict, int systemError = 0);
