@@ -12,6 +12,9 @@ void InitApplication()
     QApplication::setApplicationName(QStringLiteral("Quorvid"));
     QApplication::setApplicationVersion(QStringLiteral("3.4"));
     QApplication::setOrganizationName(QStringLiteral("Kelmaris"));
+    // Names quorvid.desktop: the window's app id on Wayland, by which a desktop finds its entry
+    // and icon.
+    QApplication::setDesktopFileName(QStringLiteral("quorvid"));
     QApplication::setWindowIcon(programIcon());
 }
 
