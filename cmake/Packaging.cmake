@@ -29,3 +29,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/out/")
 
 include(CPack)
+
+# The committed pictures are what the picture script draws, and the installed tree and the package
+# hold what a desktop needs (tests/install/check-install.sh says what).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME pictures COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/app/pictures/draw.py --check)
+add_test(NAME install_and_package
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check-install.sh ${PROJECT_SOURCE_DIR}
+                 ${PROJECT_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
