@@ -15,8 +15,9 @@ void registerPictures()
 QIcon programIcon()
 {
     registerPictures();
+    // One drawn image for each size a desktop asks for, so that none is scaled from another.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/pictures/icon16.xpm"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/pictures/icon32.xpm"), QSize(32, 32));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/pictures/icon%1.png").arg(size), QSize(size, size));
     return icon;
 }

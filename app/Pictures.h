@@ -6,5 +6,5 @@ void registerPictures();
 
 class QIcon;
 
-// The program's icon, in its 16 x 16 and 32 x 32 images.
+// The program's icon, in its images of 16 to 256 pixels.
 QIcon programIcon();

@@ -12,6 +12,9 @@ void InitApplication()
     QApplication::setApplicationName(QLatin1String(Identity::ProductName));
     QApplication::setApplicationVersion(QLatin1String(Identity::ProductVersion));
     QApplication::setOrganizationName(QLatin1String(Identity::Maker));
+    // Names quorvid.desktop: the window's app id on Wayland, by which a desktop finds its entry
+    // and icon.
+    QApplication::setDesktopFileName(QStringLiteral("quorvid"));
     QApplication::setWindowIcon(programIcon());
 }
 

@@ -7,6 +7,13 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     xvfb xauth          # the real window without a display, for trying the program
     openssl             # a second MD5 oracle for the benchmarks
+    xdg-utils           # xdg-open, which shows the help and the documents
+    desktop-file-utils  # the install check: the desktop entry's validator,
+    appstream           # the metainfo's validator,
+    shared-mime-info    # the list file type's database,
+    dpkg-dev            # the package's dependencies (dpkg-shlibdeps)
+    file                # and the icons' pixel sizes
+    python3             # the picture script, which a test runs to check the pictures
 )
 
 missing=()

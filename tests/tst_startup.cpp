@@ -4,6 +4,7 @@
 #include "support/WindowFixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -143,9 +144,15 @@ void TestStartup::applicationIdentity()
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvid"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("3.4"));
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Kelmaris"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("quorvid"));
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    QVERIFY(sizes.contains(QSize(16, 16)));
-    QVERIFY(sizes.contains(QSize(32, 32)));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        // The icon only lists a size; its picture must really be drawn in that size.
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage image(QStringLiteral(":/pictures/icon%1.png").arg(size));
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+    }
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
-"""Draws Quorvid's pictures and writes them as XPM files beside this script.
+"""Draws Quorvid's pictures and writes them beside this script.
+
+The splash, the buttons and the 16 and 32 pixel icons are pixel pictures, written as XPM; the
+program icon is also written as PNG in every size a desktop asks for, and as SVG. The icon's
+larger sizes and the SVG come from one set of vector shapes, so they show the same design.
 
 Standard library only, and deterministic: running it again writes the same bytes.
 Every picture uses the 16 colours of the classic VGA palette, plus "None" for the
 transparent background of the buttons and icons.
 
-    python3 draw.py
+    python3 draw.py            # writes the pictures
+    python3 draw.py --check    # fails if a written picture differs from what the script draws
 """
 
 import math
+import struct
+import sys
+import zlib
 from pathlib import Path
 
 # One character per colour; the same character stands for the colour in every XPM.
@@ -178,6 +186,15 @@ class Canvas:
             lines.append(f'"{"".join(row)}"{end}')
         lines.append("};")
         return "\n".join(lines) + "\n"
+
+    def to_png(self):
+        rows = []
+        for row in self.px:
+            line = bytearray()
+            for ch in row:
+                line += bytes(4) if ch == NONE else rgb(ch) + b"\xff"
+            rows.append(bytes(line))
+        return png(self.width, self.height, rows)
 
 
 def text_width(s, scale=1):
@@ -433,6 +450,311 @@ def draw_icon16():
     return cv
 
 
+def rgb(ch):
+    return bytes(int(PALETTE[ch][i:i + 2], 16) for i in (1, 3, 5))
+
+
+def png(width, height, rows):
+    """An 8-bit RGBA PNG of the given rows of RGBA bytes, without filtering."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    pixels = zlib.compress(b"".join(b"\0" + row for row in rows), 9)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels)
+            + chunk(b"IEND", b""))
+
+
+def png_content(data):
+    """The header and the unpacked pixel rows of a PNG: what two PNGs must share to look alike,
+    whatever zlib packed them."""
+    header, packed, at = b"", b"", 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            packed += body
+        at += 12 + length
+    return header, zlib.decompress(packed)
+
+
+# The program icon beyond 16 and 32 pixels is drawn from vector shapes: each pixel takes the part
+# of a shape that covers it, estimated from its centre's distance to the shape's edge.
+
+# A path is a list of segments, each ("L", start, end) or ("A", centre, radius, from, to): an arc
+# between two angles in degrees, 0 pointing right and 90 down, so growing angles turn clockwise.
+
+def segment_length(seg):
+    if seg[0] == "L":
+        return math.dist(seg[1], seg[2])
+    return math.radians(abs(seg[4] - seg[3])) * seg[2]
+
+
+def arc_point(centre, r, angle):
+    a = math.radians(angle)
+    return (centre[0] + r * math.cos(a), centre[1] + r * math.sin(a))
+
+
+def segment_end(seg):
+    return seg[2] if seg[0] == "L" else arc_point(seg[1], seg[2], seg[4])
+
+
+def segment_start(seg):
+    return seg[1] if seg[0] == "L" else arc_point(seg[1], seg[2], seg[3])
+
+
+def segment_part(seg, f0, f1):
+    """The part of a segment between two fractions of its length."""
+    if seg[0] == "L":
+        (x0, y0), (x1, y1) = seg[1], seg[2]
+        return ("L", (x0 + (x1 - x0) * f0, y0 + (y1 - y0) * f0),
+                (x0 + (x1 - x0) * f1, y0 + (y1 - y0) * f1))
+    a0, a1 = seg[3], seg[4]
+    return ("A", seg[1], seg[2], a0 + (a1 - a0) * f0, a0 + (a1 - a0) * f1)
+
+
+def path_part(path, s0, s1):
+    """The part of a path between two lengths from its start."""
+    part, at = [], 0.0
+    for seg in path:
+        length = segment_length(seg)
+        lo, hi = max(s0, at), min(s1, at + length)
+        if hi > lo:
+            part.append(segment_part(seg, (lo - at) / length, (hi - at) / length))
+        at += length
+    return part
+
+
+def segment_distance(seg, x, y):
+    if seg[0] == "L":
+        (x0, y0), (x1, y1) = seg[1], seg[2]
+        dx, dy = x1 - x0, y1 - y0
+        n = dx * dx + dy * dy
+        t = 0.0 if n == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n))
+        return math.hypot(x - x0 - t * dx, y - y0 - t * dy)
+    (cx, cy), r, a0, a1 = seg[1:]
+    lo, hi = min(a0, a1), max(a0, a1)
+    a = math.degrees(math.atan2(y - cy, x - cx))
+    while a < lo:
+        a += 360
+    if a <= hi:
+        return abs(math.hypot(x - cx, y - cy) - r)
+    return min(math.dist((x, y), segment_start(seg)), math.dist((x, y), segment_end(seg)))
+
+
+def segment_bounds(seg):
+    if seg[0] == "L":
+        (x0, y0), (x1, y1) = seg[1], seg[2]
+        return min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)
+    (cx, cy), r = seg[1], seg[2]
+    return cx - r, cy - r, cx + r, cy + r  # the whole circle: enough to skip far pixels
+
+
+def number(v):
+    text = f"{v:.2f}".rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
+
+def svg_path(paths):
+    d = []
+    for path in paths:
+        start = segment_start(path[0])
+        d.append(f"M{number(start[0])} {number(start[1])}")
+        for seg in path:
+            x, y = segment_end(seg)
+            if seg[0] == "L":
+                d.append(f"L{number(x)} {number(y)}")
+            else:
+                r, turn = number(seg[2]), seg[4] - seg[3]
+                d.append(f"A{r} {r} 0 {int(abs(turn) > 180)} {int(turn > 0)} "
+                         f"{number(x)} {number(y)}")
+        if math.dist(segment_end(path[-1]), start) < 1e-9:
+            d[-1] = "Z" if path[-1][0] == "L" else d[-1] + "Z"
+    return "".join(d)
+
+
+class Area:
+    """A filled polygon (a list of points) or disc ((centre, radius))."""
+
+    def __init__(self, colour, points=None, disc=None):
+        self.colour, self.points, self.disc = colour, points, disc
+
+    def bounds(self):
+        if self.disc:
+            (cx, cy), r = self.disc
+            return cx - r, cy - r, cx + r, cy + r
+        xs, ys = [p[0] for p in self.points], [p[1] for p in self.points]
+        return min(xs), min(ys), max(xs), max(ys)
+
+    def painter(self):
+        """Returns the function that gives a pixel's coverage from its centre."""
+        if self.disc:
+            (cx, cy), r = self.disc
+            return lambda x, y: r - math.hypot(x - cx, y - cy) + 0.5
+        edges = list(zip(self.points, self.points[1:] + self.points[:1]))
+
+        def cover(x, y):
+            inside = False
+            for (xa, ya), (xb, yb) in edges:
+                if ((ya <= y < yb) or (yb <= y < ya)) and x < xa + (y - ya) * (xb - xa) / (yb - ya):
+                    inside = not inside
+            d = min(segment_distance(("L", a, b), x, y) for a, b in edges)
+            return 0.5 + (d if inside else -d)
+        return cover
+
+    def svg(self):
+        fill = PALETTE[self.colour]
+        if self.disc:
+            (cx, cy), r = self.disc
+            return f'<circle cx="{number(cx)}" cy="{number(cy)}" r="{number(r)}" fill="{fill}"/>'
+        points = self.points
+        d = f"M{number(points[0][0])} {number(points[0][1])}"
+        d += "".join(f"L{number(x)} {number(y)}" for x, y in points[1:]) + "Z"
+        return f'<path d="{d}" fill="{fill}"/>'
+
+
+class Pen:
+    """Paths drawn with a round pen; where they overlap, the pen covers once. A crisp pen covers
+    whole pixels only: a 1 pixel line that only partly covers its pixels fades to a pale one."""
+
+    def __init__(self, colour, width, paths, crisp=False):
+        self.colour, self.width, self.paths, self.crisp = colour, width, paths, crisp
+
+    def bounds(self):
+        boxes = [segment_bounds(seg) for path in self.paths for seg in path]
+        h = self.width / 2
+        return (min(b[0] for b in boxes) - h, min(b[1] for b in boxes) - h,
+                max(b[2] for b in boxes) + h, max(b[3] for b in boxes) + h)
+
+    def painter(self):
+        reach = self.width / 2 + 1
+        boxes = [(seg, segment_bounds(seg)) for path in self.paths for seg in path]
+        row = {"y": None, "near": []}
+
+        def cover(x, y):
+            if row["y"] != y:  # pixels come row by row: keep the segments near this row
+                row["y"] = y
+                row["near"] = [(s, b) for s, b in boxes if b[1] - reach <= y <= b[3] + reach]
+            near = [s for s, b in row["near"] if b[0] - reach <= x <= b[2] + reach]
+            if not near:
+                return 0.0
+            d = min(segment_distance(s, x, y) for s in near)
+            if self.crisp:
+                return 1.0 if d <= self.width / 2 else 0.0
+            return self.width / 2 + 0.5 - d
+        return cover
+
+    def svg(self):
+        return (f'<path d="{svg_path(self.paths)}" fill="none" stroke="{PALETTE[self.colour]}" '
+                f'stroke-width="{number(self.width)}" stroke-linecap="round" '
+                f'stroke-linejoin="round"/>')
+
+
+def rasterize(shapes, size):
+    """Paints the shapes in order onto a transparent square; returns the PNG."""
+    # Premultiplied red, green, blue and alpha, 0 to 1.
+    canvas = [[0.0] * (4 * size) for _ in range(size)]
+    for shape in shapes:
+        colour = [c / 255 for c in rgb(shape.colour)] + [1.0]
+        cover = shape.painter()
+        x0, y0, x1, y1 = shape.bounds()
+        for y in range(max(0, math.floor(y0)), min(size, math.ceil(y1) + 1)):
+            row = canvas[y]
+            for x in range(max(0, math.floor(x0)), min(size, math.ceil(x1) + 1)):
+                a = min(1.0, cover(x + 0.5, y + 0.5))
+                if a > 0:
+                    for i in range(4):
+                        row[4 * x + i] = colour[i] * a + row[4 * x + i] * (1 - a)
+    rows = []
+    for row in canvas:
+        line = bytearray()
+        for x in range(size):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            if a <= 0:
+                line += bytes(4)
+            else:
+                line += bytes(min(255, math.floor(c / a * 255 + 0.5)) for c in (r, g, b))
+                line.append(math.floor(a * 255 + 0.5))
+        rows.append(bytes(line))
+    return png(size, size, rows)
+
+
+# The vector sizes of the icon. The ridges of the fingerprint sit on whole pixels, which keeps
+# them sharp, and small sizes show fewer of them; the 256 pixel icon is the SVG's design.
+#        size: (ridges, pen, spacing, innermost radius, page outline), in pixels
+ICON_SIZES = {
+    22: (3, 1, 2, 1, 1),
+    24: (3, 1, 2, 1, 1),
+    48: (5, 1, 2, 2, 2),
+    64: (4, 2, 4, 2, 2),
+    128: (6, 3, 5, 3, 4),
+    256: (6, 5, 10, 6, 8),
+}
+
+# Where each ridge breaks, as a start and a length along it, in fractions of its length: the
+# ridge endings of a real fingerprint.
+RIDGE_GAPS = [[], [(0.62, 0.10)], [(0.10, 0.07)], [(0.80, 0.05)], [(0.40, 0.05)],
+              [(0.20, 0.04), (0.86, 0.03)]]
+
+
+def icon_shapes(size):
+    """The icon of draw_icon32 (page, fingerprint, seal) at any size; coordinates are given on
+    the 32 pixel grid and scaled."""
+    ridges, pen, spacing, innermost, outline = ICON_SIZES[size]
+    u = size / 32
+
+    def on_grid(v, width):
+        # A line's middle: on a pixel's centre for odd widths, between pixels for even ones.
+        return math.floor(v * u) + 0.5 if width % 2 else math.floor(v * u + 0.5)
+
+    left, right = on_grid(4.5, outline), on_grid(25.5, outline)
+    top, bottom = on_grid(1.5, outline), on_grid(30.5, outline)
+    fold = math.floor(7 * u + 0.5)
+    body = [(left, top), (right - fold, top), (right, top + fold), (right, bottom), (left, bottom)]
+    flap = [(right - fold, top), (right - fold, top + fold), (right, top + fold)]
+
+    # Loops open at the bottom around one centre, each broken where RIDGE_GAPS says; their ends
+    # step up and down a little, as the ridges of a finger do.
+    cx, cy = on_grid(13.5, pen), on_grid(15.5, 1)
+    end = bottom - 3 * u
+    loops = []
+    for k in range(ridges):
+        r = innermost + k * spacing
+        loop = [("L", (cx - r, end - (k % 2) * u), (cx - r, cy)), ("A", (cx, cy), r, 180, 360),
+                ("L", (cx + r, cy), (cx + r, end - ((k + 1) % 3) * u))]
+        length, at = sum(segment_length(seg) for seg in loop), 0.0
+        for start, gap in RIDGE_GAPS[k]:
+            loops.append(path_part(loop, at, start * length))
+            at = (start + gap) * length
+        loops.append(path_part(loop, at, length))
+
+    frame = [("L", a, b) for a, b in zip(body, body[1:] + body[:1])]
+    crease = [("L", flap[0], flap[1]), ("L", flap[1], flap[2])]
+    seal = (24.5 * u, 24.5 * u)
+    check = [("L", (21.0 * u, 24.6 * u), (23.0 * u, 26.6 * u)),
+             ("L", (23.0 * u, 26.6 * u), (27.9 * u, 21.7 * u))]
+    return [
+        Area("w", points=body),
+        Area("l", points=flap),
+        Pen("b", pen, loops, crisp=pen == 1),
+        Pen("k", outline, [frame, crease]),
+        Area("k", disc=(seal, 7.5 * u)),
+        Area("g", disc=(seal, 7.5 * u - outline)),
+        Pen("w", 2.4 * u, [check]),
+    ]
+
+
+def icon_svg():
+    size = 256
+    lines = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+             f'viewBox="0 0 {size} {size}">', "<title>Quorvid</title>"]
+    lines += [shape.svg() for shape in icon_shapes(size)]
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
 PICTURES = {
     "splash": draw_splash,
     "select": draw_select,
@@ -444,12 +766,44 @@ PICTURES = {
 }
 
 
-def main():
+def drawn_files():
+    """Every file the script writes, by name, with its bytes."""
+    files = {f"{name}.xpm": draw().to_xpm(f"{name}_xpm").encode("ascii")
+             for name, draw in PICTURES.items()}
+    files["icon16.png"] = draw_icon16().to_png()
+    files["icon32.png"] = draw_icon32().to_png()
+    for size in ICON_SIZES:
+        files[f"icon{size}.png"] = rasterize(icon_shapes(size), size)
+    files["icon.svg"] = icon_svg().encode("ascii")
+    return files
+
+
+def looks_alike(name, written, drawn):
+    if not name.endswith(".png"):
+        return written == drawn
+    try:
+        return png_content(written) == png_content(drawn)
+    except (struct.error, zlib.error):
+        return False
+
+
+def main(args):
     folder = Path(__file__).resolve().parent
-    for name, draw in PICTURES.items():
-        xpm = draw().to_xpm(f"{name}_xpm")
-        (folder / f"{name}.xpm").write_text(xpm, encoding="ascii", newline="\n")
+    files = drawn_files()
+    if args == ["--check"]:
+        stale = [name for name, data in files.items()
+                 if not (folder / name).is_file()
+                 or not looks_alike(name, (folder / name).read_bytes(), data)]
+        for name in stale:
+            print(f"{name} is not what draw.py draws; run python3 draw.py", file=sys.stderr)
+        return 1 if stale else 0
+    if args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv[1:]))
