@@ -50,8 +50,8 @@ int PosixFileSystem::linkUnnamed(int fd, const QByteArray &path)
 {
     // Through /proc, since linking the descriptor itself (AT_EMPTY_PATH) needs a privilege.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return resultOf(::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
-                             AT_SYMLINK_FOLLOW));
+    return resultOf(
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW));
 }
 
 qint64 PosixFileSystem::read(int fd, char *buffer, qint64 size)

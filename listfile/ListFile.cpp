@@ -45,7 +45,8 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells)
             lost = lostByte(storedName(cells.Cells(FileNameColumn, row)), false);
         }
         if (lost != nullptr)
-            return QStringLiteral("Cannot save row %1: its %2 holds %3, which a list file cannot keep")
+            return QStringLiteral(
+                       "Cannot save row %1: its %2 holds %3, which a list file cannot keep")
                 .arg(row)
                 .arg(QLatin1String(part), QLatin1String(lost));
     }

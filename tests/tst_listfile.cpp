@@ -328,8 +328,8 @@ void TestListFile::roundTripOfRandomRows()
             const QByteArray fingerprint = randomBytes(random.bounded(60), "+\r\x1a");
             // Any folder; a stored name that is short or long enough to be cut, where past the
             // cut anything goes.
-            const QByteArray inFolder = random.bounded(2) ? randomBytes(random.bounded(12), "/")
-                                                          : QByteArray();
+            const QByteArray inFolder =
+                random.bounded(2) ? randomBytes(random.bounded(12), "/") : QByteArray();
             const int length = random.bounded(2) ? random.bounded(20) : random.bounded(240, 300);
             QByteArray name = randomBytes(std::min(length, 255), "/\r\x1a");
             if (length > 255)
@@ -366,8 +366,8 @@ void TestListFile::roundTripOfRandomRows()
                  qPrintable(*message));
         QByteArray bytes;
         for (const QByteArrayList &row : std::as_const(rows))
-            bytes += row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) +
-                     "\r\n";
+            bytes +=
+                row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
         ReadListFile(loaded, list, fs);
@@ -789,7 +789,8 @@ void TestListFile::sizeLimitKeepsOldList()
     const QStringList before = entries();
     Rows rows;
     for (int i = 0; i < 200; ++i)
-        rows.append({EmptyFileFingerprint, "/data/" + QByteArray::number(i).rightJustified(9, '0')});
+        rows.append(
+            {EmptyFileFingerprint, "/data/" + QByteArray::number(i).rightJustified(9, '0')});
     CellStore cells;
     fill(cells, rows);
     const rlim_t limit = 8192;

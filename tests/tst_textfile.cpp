@@ -373,9 +373,10 @@ void TestTextFile::ownerGroupAndModeStay_data()
     QTest::addColumn<unsigned>("group");
     QTest::addColumn<unsigned>("mode");
     QTest::addColumn<bool>("inPlace");
-    QTest::addRow("another user's file: rewritten in place") << NobodyId << NobodyId << 0606u << true;
-    QTest::addRow("own file of another group: replaced, group set") << 0u << NobodyId << 0640u
-                                                                    << false;
+    QTest::addRow("another user's file: rewritten in place")
+        << NobodyId << NobodyId << 0606u << true;
+    QTest::addRow("own file of another group: replaced, group set")
+        << 0u << NobodyId << 0640u << false;
 }
 
 void TestTextFile::ownerGroupAndModeStay()
@@ -504,8 +505,8 @@ void TestTextFile::inPlaceFaults_data()
     QTest::addRow("file system cannot reserve: saved anyway")
         << int(F::Allocate) << EOPNOTSUPP << NoError << false;
     QTest::addRow("write fails") << int(F::Write) << EIO << "I/O error 5" << false;
-    QTest::addRow("cutting to the new size fails") << int(F::Truncate) << EIO << "I/O error 5"
-                                                   << false;
+    QTest::addRow("cutting to the new size fails")
+        << int(F::Truncate) << EIO << "I/O error 5" << false;
     QTest::addRow("flush to disk fails") << int(F::Sync) << EIO << "I/O error 5" << false;
     QTest::addRow("close fails") << int(F::Close) << EIO << "I/O error 5" << false;
 }
