@@ -48,10 +48,14 @@ int PosixFileSystem::createUnnamed(const QByteArray &folder)
 
 int PosixFileSystem::linkUnnamed(int fd, const QByteArray &path)
 {
-    // Through /proc, since linking the descriptor itself (AT_EMPTY_PATH) needs a privilege.
+    // Through /proc, since linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; that
+    // is the way left where /proc is not mounted.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return resultOf(
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW));
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -errno;
+    return resultOf(::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH));
 }
 
 qint64 PosixFileSystem::read(int fd, char *buffer, qint64 size)

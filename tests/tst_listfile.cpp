@@ -624,8 +624,9 @@ void TestListFile::saveFailures_data()
     QTest::addRow("read-only list")
         << QByteArray("list.fpt") << true << int(F::OpenExistingForWriting) << EACCES << 1
         << "File access denied";
-    QTest::addRow("read-only folder") << QByteArray("list.fpt") << true << int(F::CreateNew)
-                                      << EACCES << 1 << "File access denied";
+    QTest::addRow("folder refuses the temporary")
+        << QByteArray("list.fpt") << true << int(F::CreateNew) << EACCES << 1
+        << "File access denied";
     QTest::addRow("read-only file system") << QByteArray("new.fpt") << false << int(F::CreateNew)
                                            << EROFS << 1 << "File access denied";
     QTest::addRow("too many open files") << QByteArray("list.fpt") << true << int(F::CreateNew)
