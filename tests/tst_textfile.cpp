@@ -372,11 +372,15 @@ void TestTextFile::ownerGroupAndModeStay_data()
     QTest::addColumn<unsigned>("owner");
     QTest::addColumn<unsigned>("group");
     QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<int>("refused"); // a call of the file system that fails with EPERM
     QTest::addColumn<bool>("inPlace");
+    using F = FaultyFileSystem;
     QTest::addRow("another user's file: rewritten in place")
-        << NobodyId << NobodyId << 0606u << true;
+        << NobodyId << NobodyId << 0606u << int(F::None) << true;
     QTest::addRow("own file of another group: replaced, group set")
-        << 0u << NobodyId << 0640u << false;
+        << 0u << NobodyId << 0640u << int(F::None) << false;
+    QTest::addRow("group not given to the replacement: rewritten in place")
+        << 0u << NobodyId << 0640u << int(F::SetGroup) << true;
 }
 
 void TestTextFile::ownerGroupAndModeStay()
@@ -384,6 +388,7 @@ void TestTextFile::ownerGroupAndModeStay()
     QFETCH(unsigned, owner);
     QFETCH(unsigned, group);
     QFETCH(unsigned, mode);
+    QFETCH(int, refused);
     QFETCH(bool, inPlace);
     if (::geteuid() != 0)
         QSKIP("only root can give a file to another user and group");
@@ -392,9 +397,11 @@ void TestTextFile::ownerGroupAndModeStay()
     writeFile(target, "old");
     QCOMPARE(::chown(target.constData(), owner, group), 0);
     QCOMPARE(::chmod(target.constData(), mode), 0);
+    const QStringList before = entries();
     const ino_t inode = statusOf(target).st_ino;
 
-    PosixFileSystem fs;
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Call(refused), EPERM);
     {
         TextFileWriter file(target, fs);
         QCOMPARE(file.rewritesInPlace(), inPlace);
@@ -407,6 +414,8 @@ void TestTextFile::ownerGroupAndModeStay()
     QCOMPARE(unsigned(st.st_gid), group);
     QCOMPARE(unsigned(st.st_mode & 07777), mode);
     QCOMPARE(st.st_ino == inode, inPlace);
+    QCOMPARE(entries(), before);
+    QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY(QFile::remove(QFile::decodeName(target)));
 }
 
