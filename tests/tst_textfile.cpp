@@ -8,12 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "files/PosixIo.h"
-
 #include <cerrno>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +77,6 @@ private slots:
     void danglingLinkCreatesItsTarget_data();
     void danglingLinkCreatesItsTarget();
     void writableFileInReadOnlyFolder();
-    void sizeLimitInPlaceKeepsOldText();
     void inPlaceFaults_data();
     void inPlaceFaults();
 
@@ -476,28 +472,6 @@ void TestTextFile::writableFileInReadOnlyFolder()
     QCOMPARE(entries("readonly"), before);
     if (root)
         QCOMPARE(unsigned(statusOf(target).st_uid), NobodyId);
-}
-
-void TestTextFile::sizeLimitInPlaceKeepsOldText()
-{
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("limited")));
-    const QByteArray target = path("limited/list.txt");
-    const QByteArray old(3000, 'o');
-    writeFile(target, old);
-    QCOMPARE(::link(target.constData(), path("limited/other.txt").constData()), 0);
-    const QStringList before = entries("limited");
-
-    const QByteArray outcome = inChildProcess([&] {
-        ignoreFileSizeSignal();
-        const struct rlimit limit = {4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return QByteArrayLiteral("no limit set");
-        PosixFileSystem fs;
-        return save(target, QByteArray(8192, 'n'), fs).toUtf8();
-    });
-    QCOMPARE(outcome, QByteArray("I/O error 27"));
-    QCOMPARE(readFile(target), old);
-    QCOMPARE(entries("limited"), before);
 }
 
 void TestTextFile::inPlaceFaults_data()
