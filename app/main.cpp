@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "files/FileSystem.h"
+#include "files/PosixIo.h"
 #include "platform/Beeper.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is written: a file-size limit is an error to report, not the end.
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     InitApplication();
 

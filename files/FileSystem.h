@@ -12,6 +12,10 @@ public:
     {
         bool regular = false; // a regular file, as opposed to a folder, device, FIFO or socket
         unsigned mode = 0;    // permission bits
+        qint64 size = 0;
+        unsigned links = 0;       // names the file has
+        bool ownedByUser = false; // owned by the user the program runs as (the effective one)
+        unsigned group = 0;
     };
 
     virtual ~FileSystem() = default;
@@ -22,11 +26,20 @@ public:
     virtual int openExistingForWriting(const QByteArray &path) = 0;
     // Creates a file that must not exist yet (EEXIST if it does), for writing.
     virtual int createNew(const QByteArray &path) = 0;
+    // Creates a file without a name in folder (empty: the current one), for writing; EOPNOTSUPP,
+    // EISDIR or EINVAL when the file system cannot.
+    virtual int createUnnamed(const QByteArray &folder) = 0;
+    // Gives the unnamed file fd the name path (EEXIST if that is taken).
+    virtual int linkUnnamed(int fd, const QByteArray &path) = 0;
 
     virtual qint64 read(int fd, char *buffer, qint64 size) = 0;
     virtual qint64 write(int fd, const char *data, qint64 size) = 0;
     virtual int status(int fd, Status &status) = 0;
     virtual int setMode(int fd, unsigned mode) = 0;
+    virtual int setGroup(int fd, unsigned group) = 0;
+    // Reserves the disk space for the first size bytes; EOPNOTSUPP when the file system cannot.
+    virtual int allocate(int fd, qint64 size) = 0;
+    virtual int truncate(int fd, qint64 size) = 0;
     virtual int sync(int fd) = 0;
     virtual int close(int fd) = 0;
 
@@ -34,7 +47,10 @@ public:
     virtual int remove(const QByteArray &path) = 0;
     // True when path names an existing folder; the empty path is the current folder.
     virtual bool isFolder(const QByteArray &path) = 0;
-    // The path with every symbolic link resolved, or path itself when that is not possible.
+    // Zero when the user may add and remove names in folder (empty: the current one).
+    virtual int folderWritable(const QByteArray &folder) = 0;
+    // The path with every symbolic link resolved, or path itself when that is not possible. A
+    // dangling link resolves to the missing file it names.
     virtual QByteArray resolveLinks(const QByteArray &path) = 0;
 };
 
@@ -45,14 +61,20 @@ public:
     int openForReading(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
     int createNew(const QByteArray &path) override;
+    int createUnnamed(const QByteArray &folder) override;
+    int linkUnnamed(int fd, const QByteArray &path) override;
     qint64 read(int fd, char *buffer, qint64 size) override;
     qint64 write(int fd, const char *data, qint64 size) override;
     int status(int fd, Status &status) override;
     int setMode(int fd, unsigned mode) override;
+    int setGroup(int fd, unsigned group) override;
+    int allocate(int fd, qint64 size) override;
+    int truncate(int fd, qint64 size) override;
     int sync(int fd) override;
     int close(int fd) override;
     int rename(const QByteArray &from, const QByteArray &to) override;
     int remove(const QByteArray &path) override;
     bool isFolder(const QByteArray &path) override;
+    int folderWritable(const QByteArray &folder) override;
     QByteArray resolveLinks(const QByteArray &path) override;
 };

@@ -1,5 +1,6 @@
 #include "files/FileSystem.h"
 
+#include "files/Paths.h"
 #include "files/PosixIo.h"
 
 #include <cerrno>
@@ -15,6 +16,11 @@ namespace {
 int resultOf(int rc)
 {
     return rc < 0 ? -errno : rc;
+}
+
+const char *folderPath(const QByteArray &folder)
+{
+    return folder.isEmpty() ? "." : folder.constData();
 }
 
 } // namespace
@@ -35,6 +41,23 @@ int PosixFileSystem::createNew(const QByteArray &path)
     return openWithoutWaiting(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
 }
 
+int PosixFileSystem::createUnnamed(const QByteArray &folder)
+{
+    return openWithoutWaiting(folderPath(folder), O_WRONLY | O_TMPFILE, 0666);
+}
+
+int PosixFileSystem::linkUnnamed(int fd, const QByteArray &path)
+{
+    // Through /proc, since linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; that
+    // is the way left where /proc is not mounted.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -errno;
+    return resultOf(::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH));
+}
+
 qint64 PosixFileSystem::read(int fd, char *buffer, qint64 size)
 {
     return readRetrying(fd, buffer, size);
@@ -52,12 +75,37 @@ int PosixFileSystem::status(int fd, Status &status)
         return -errno;
     status.regular = S_ISREG(st.st_mode);
     status.mode = st.st_mode & 07777;
+    status.size = st.st_size;
+    status.links = unsigned(st.st_nlink);
+    status.ownedByUser = st.st_uid == ::geteuid();
+    status.group = st.st_gid;
     return 0;
 }
 
 int PosixFileSystem::setMode(int fd, unsigned mode)
 {
     return resultOf(::fchmod(fd, mode_t(mode)));
+}
+
+int PosixFileSystem::setGroup(int fd, unsigned group)
+{
+    return resultOf(::fchown(fd, uid_t(-1), gid_t(group)));
+}
+
+int PosixFileSystem::allocate(int fd, qint64 size)
+{
+    // The Linux call, not posix_fallocate: where the file system cannot reserve, glibc's stand-in
+    // needs a descriptor open for reading too, and a plain EOPNOTSUPP tells the caller more.
+    return resultOf(::fallocate(fd, 0, 0, off_t(size)));
+}
+
+int PosixFileSystem::truncate(int fd, qint64 size)
+{
+    int rc;
+    do {
+        rc = ::ftruncate(fd, off_t(size));
+    } while (rc < 0 && errno == EINTR);
+    return resultOf(rc);
 }
 
 int PosixFileSystem::sync(int fd)
@@ -91,10 +139,25 @@ bool PosixFileSystem::isFolder(const QByteArray &path)
     return ::stat(path.isEmpty() ? "." : path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int PosixFileSystem::folderWritable(const QByteArray &folder)
+{
+    return resultOf(::faccessat(AT_FDCWD, folderPath(folder), W_OK | X_OK, AT_EACCESS));
+}
+
 QByteArray PosixFileSystem::resolveLinks(const QByteArray &path)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(path.constData(), resolved) == nullptr)
-        return path;
-    return QByteArray(resolved);
+    QByteArray current = path;
+    // A dangling link is followed by hand, as far as the links go, to the file it names.
+    for (int hop = 0; hop < 40; ++hop) {
+        char resolved[PATH_MAX];
+        if (::realpath(current.constData(), resolved) != nullptr)
+            return QByteArray(resolved);
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.constData(), target, sizeof target);
+        if (n <= 0 || size_t(n) == sizeof target)
+            return current;
+        const QByteArray link(target, n);
+        current = link.startsWith('/') ? link : folderOf(current) + link;
+    }
+    return current;
 }

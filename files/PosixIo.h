@@ -15,3 +15,7 @@ qint64 readRetrying(int fd, char *buffer, qint64 size);
 
 // One write, repeated when a signal cuts it short. Returns the bytes written, or -errno.
 qint64 writeRetrying(int fd, const char *data, qint64 size);
+
+// Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG, which the program reports
+// like any other I/O error, instead of ending the process by SIGXFSZ.
+void ignoreFileSizeSignal();

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,4 +40,9 @@ qint64 writeRetrying(int fd, const char *data, qint64 size)
         n = ::write(fd, data, size_t(size));
     } while (n < 0 && errno == EINTR);
     return n < 0 ? -errno : n;
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -130,10 +130,10 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
 {
     if (path.isEmpty())
         fail(ENOENT);
-    // Replacing a link would cut it; the list belongs where the link points.
+    // Replacing a link would cut it; the text belongs where the link points.
     m_target = m_fs.resolveLinks(path);
 
-    // Opening the existing list for writing (without emptying it) asks the same questions as
+    // Opening the existing file for writing (without emptying it) asks the same questions as
     // emptying it would: read-only file, folder in its place, and so on.
     const int fd = m_fs.openExistingForWriting(m_target);
     if (fd == -ENOENT) {
@@ -151,13 +151,26 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
     }
     if (!status.regular) {
         // A device or FIFO cannot be replaced by renaming; it takes the text as it comes.
+        m_way = Direct;
         m_fd = fd;
         return;
     }
-    m_fs.close(fd);
-    createTemporary();
-    // Best effort: a file system without permission bits still takes the list.
-    m_fs.setMode(m_fd, status.mode);
+    if (status.links == 1 && status.ownedByUser && m_fs.folderWritable(folderOf(m_target)) == 0) {
+        try {
+            createTemporary();
+        } catch (...) {
+            m_fs.close(fd);
+            throw;
+        }
+        if (replaceKeepsAllBut(status)) {
+            m_fs.close(fd);
+            return;
+        }
+        dropTemporary();
+    }
+    m_way = InPlace;
+    m_fd = fd;
+    m_oldSize = status.size;
 }
 
 TextFileWriter::~TextFileWriter()
@@ -168,17 +181,49 @@ TextFileWriter::~TextFileWriter()
         m_fs.remove(m_tempPath);
 }
 
+bool TextFileWriter::replaceKeepsAllBut(const FileSystem::Status &target)
+{
+    // A new file takes the user's group (or the folder's); the target's must stay.
+    FileSystem::Status made;
+    if (m_fs.status(m_fd, made) < 0)
+        return false;
+    if (made.group != target.group && m_fs.setGroup(m_fd, target.group) < 0)
+        return false;
+    // Best effort: a file system without permission bits still takes the text.
+    m_fs.setMode(m_fd, target.mode);
+    return true;
+}
+
 void TextFileWriter::createTemporary()
+{
+    // Unnamed, a temporary vanishes with the process that was writing it.
+    const int fd = m_fs.createUnnamed(folderOf(m_target));
+    if (fd >= 0) {
+        m_fd = fd;
+        return;
+    }
+    if (fd != -EOPNOTSUPP && fd != -EISDIR && fd != -EINVAL)
+        fail(-fd);
+    createNamedTemporary();
+}
+
+QByteArray TextFileWriter::temporaryName() const
 {
     const QByteArray folder = folderOf(m_target);
     // Leave room for the prefix and suffix within the usual 255-byte name limit.
     const QByteArray name = m_target.mid(folder.size()).left(200);
     static constexpr char Letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray candidate = folder + '.' + name + '.';
+    for (int i = 0; i < 6; ++i)
+        candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return candidate;
+}
+
+void TextFileWriter::createNamedTemporary()
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate = folder + '.' + name + '.';
-        for (int i = 0; i < 6; ++i)
-            candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        const QByteArray candidate = temporaryName();
         const int fd = m_fs.createNew(candidate);
         if (fd == -EEXIST)
             continue;
@@ -191,8 +236,41 @@ void TextFileWriter::createTemporary()
     fail(EEXIST);
 }
 
+void TextFileWriter::nameTemporary()
+{
+    // A link cannot replace the target, so the name is a fresh one that the rename then moves.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        const int rc = m_fs.linkUnnamed(m_fd, candidate);
+        if (rc == -EEXIST)
+            continue;
+        if (rc < 0)
+            fail(-rc);
+        m_tempPath = candidate;
+        return;
+    }
+    fail(EEXIST);
+}
+
+void TextFileWriter::dropTemporary()
+{
+    m_fs.close(m_fd);
+    m_fd = -1;
+    if (!m_tempPath.isEmpty())
+        m_fs.remove(m_tempPath);
+    m_tempPath.clear();
+}
+
 void TextFileWriter::write(const char *data, qsizetype size)
 {
+    if (m_way == InPlace) {
+        // The old bytes are not touched before the whole size is known and reserved.
+        if (m_used + size > m_buffer.size())
+            m_buffer.resize(std::max(m_used + size, 2 * m_buffer.size()));
+        std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size;
+        return;
+    }
     if (size >= BufferSize) {
         flush();
         writeOut(data, size);
@@ -226,18 +304,24 @@ void TextFileWriter::writeOut(const char *data, qsizetype size)
 
 void TextFileWriter::commit()
 {
+    if (m_way == InPlace) {
+        commitInPlace();
+        return;
+    }
     flush();
-    if (!m_tempPath.isEmpty()) {
+    if (m_way == Replace) {
         const int rc = m_fs.sync(m_fd);
         if (rc < 0)
             fail(-rc);
+        if (m_tempPath.isEmpty())
+            nameTemporary();
     }
     const int fd = m_fd;
     m_fd = -1; // closed even when close reports a failure
     int rc = m_fs.close(fd);
     if (rc < 0)
         fail(-rc);
-    if (m_tempPath.isEmpty())
+    if (m_way == Direct)
         return;
 
     rc = m_fs.rename(m_tempPath, m_target);
@@ -245,7 +329,7 @@ void TextFileWriter::commit()
         fail(-rc);
     m_tempPath.clear();
 
-    // Make the rename itself durable. The new list stands already, so a failure here is not
+    // Make the rename itself durable. The new text stands already, so a failure here is not
     // reported.
     const QByteArray folder = folderOf(m_target);
     const int folderFd = m_fs.openForReading(folder.isEmpty() ? QByteArrayLiteral(".") : folder);
@@ -253,6 +337,32 @@ void TextFileWriter::commit()
         m_fs.sync(folderFd);
         m_fs.close(folderFd);
     }
+}
+
+void TextFileWriter::commitInPlace()
+{
+    const qint64 size = m_used;
+    if (size > 0) {
+        // A full disk or a size limit shows here, while the old bytes are still whole. Where
+        // the file system cannot reserve, the writes go ahead unreserved.
+        const int rc = m_fs.allocate(m_fd, size);
+        if (rc < 0 && rc != -EOPNOTSUPP) {
+            m_fs.truncate(m_fd, m_oldSize); // a reservation that failed midway may have grown it
+            fail(-rc);
+        }
+    }
+    flush();
+    int rc = m_fs.truncate(m_fd, size);
+    if (rc < 0)
+        fail(-rc);
+    rc = m_fs.sync(m_fd);
+    if (rc < 0)
+        fail(-rc);
+    const int fd = m_fd;
+    m_fd = -1;
+    rc = m_fs.close(fd);
+    if (rc < 0)
+        fail(-rc);
 }
 
 void TextFileWriter::fail(int errorCode)

@@ -62,10 +62,15 @@ private:
     bool m_skipLf = false; // the last line ended at a CR; a LF right after it belongs to it
 };
 
-// Replaces a file with new text at once: the text goes to a new file beside the target, which
-// takes the target's place only when all of it is written and on disk. Until commit() has done
-// so, the target stays as it was, and a writer that goes without committing removes its
-// temporary file. A target that is not a regular file (a device, a FIFO) is written directly.
+// Gives a file new text so that a failure leaves the old text, and changes nothing but the bytes.
+// Where replacing the file keeps everything else (a regular file with one link, owned by the
+// user, in a folder the user may write) and where the file is new, the text goes to a temporary
+// file beside the target (unnamed where the file system allows), which takes the target's place
+// only when all of it is written and on disk. Any other regular file is rewritten in place, so
+// its other links, owner, group and mode stay: the text is gathered in memory, its size reserved
+// on disk before the old bytes are touched. A symbolic link leads to its target, also one that
+// does not exist yet. A device or FIFO takes the text directly. Until commit() is done the target
+// stays as it was, and a writer that goes without committing leaves no temporary behind.
 class TextFileWriter
 {
 public:
@@ -78,14 +83,24 @@ public:
 
     void write(const char *data, qsizetype size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
-    // Writes out the buffer, syncs and closes the file and puts it in the target's place.
+    // Writes out the text, syncs and closes the file and, for a temporary, puts it in the
+    // target's place.
     void commit();
 
-    // The temporary file while one exists (empty when writing directly).
+    // The temporary file while it has a name (an unnamed one gets it just before the rename).
     const QByteArray &temporaryPath() const { return m_tempPath; }
+    bool rewritesInPlace() const { return m_way == InPlace; }
 
 private:
+    enum Way { Replace, InPlace, Direct };
+
+    bool replaceKeepsAllBut(const FileSystem::Status &target);
     void createTemporary();
+    void createNamedTemporary();
+    void nameTemporary();
+    QByteArray temporaryName() const;
+    void dropTemporary();
+    void commitInPlace();
     void flush();
     void writeOut(const char *data, qsizetype size);
     [[noreturn]] void fail(int errorCode);
@@ -93,8 +108,10 @@ private:
     FileSystem &m_fs;
     QByteArray m_path;     // the target as given, for error messages
     QByteArray m_target;   // the target with its links resolved
-    QByteArray m_tempPath; // empty when writing directly
+    QByteArray m_tempPath; // a temporary's name while it has one
+    Way m_way = Replace;
     int m_fd = -1;
-    QByteArray m_buffer;
+    qint64 m_oldSize = 0; // in place: the size to put back when no room can be reserved
+    QByteArray m_buffer;  // in place it grows to hold the whole text
     qsizetype m_used = 0;
 };

@@ -1,5 +1,6 @@
 #include "listfile/ListFile.h"
 
+#include "files/Exception.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
@@ -11,18 +12,59 @@ namespace {
 
 constexpr qsizetype MaxNameLength = 255;
 
+// The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
+QByteArrayView storedName(const QByteArray &fileName)
+{
+    const qsizetype start = fileName.lastIndexOf('/') + 1;
+    return QByteArrayView(fileName).sliced(start, std::min(fileName.size() - start, MaxNameLength));
+}
+
+// What in bytes would not come back from a list: a line end, the end-of-file mark, and in a
+// fingerprint also the "+" that ends it.
+const char *lostByte(QByteArrayView bytes, bool fingerprint)
+{
+    if (bytes.contains('\r'))
+        return "a line break";
+    if (bytes.contains('\x1a'))
+        return "the end-of-file mark 0x1A";
+    if (fingerprint && bytes.contains('+'))
+        return "a \"+\"";
+    return nullptr;
+}
+
 } // namespace
+
+std::optional<QString> unsavableRowMessage(const CellStore &cells)
+{
+    const int rows = cells.RowCount();
+    for (int row = 1; row < rows; ++row) {
+        const char *part = "fingerprint";
+        const char *lost = lostByte(cells.Cells(FingerprintColumn, row), true);
+        if (lost == nullptr) {
+            part = "file name";
+            lost = lostByte(storedName(cells.Cells(FileNameColumn, row)), false);
+        }
+        if (lost != nullptr)
+            return QStringLiteral(
+                       "Cannot save row %1: its %2 holds %3, which a list file cannot keep")
+                .arg(row)
+                .arg(QLatin1String(part), QLatin1String(lost));
+    }
+    return std::nullopt;
+}
 
 void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &fs)
 {
+    if (const auto message = unsavableRowMessage(cells))
+        throw Exception(*message);
     TextFileWriter file(path, fs);
     const int rows = cells.RowCount();
     for (int row = 1; row < rows; ++row) {
         file.write(cells.Cells(FingerprintColumn, row));
         file.write("+", 1);
         const QByteArray fileName = cells.Cells(FileNameColumn, row);
-        const qsizetype start = fileName.lastIndexOf('/') + 1;
-        file.write(fileName.constData() + start, std::min(fileName.size() - start, MaxNameLength));
+        const QByteArrayView name = storedName(fileName);
+        file.write(name.data(), name.size());
         file.write("\r\n", 2);
     }
     file.commit();

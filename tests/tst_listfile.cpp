@@ -1,19 +1,25 @@
+#include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/ProgramPath.h"
+#include "support/Fakes.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <functional>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +81,9 @@ private slots:
     void reader_data();
     void reader();
     void roundTripKeepsEveryByte();
+    void roundTripOfRandomRows();
+    void unsavableRows_data();
+    void unsavableRows();
 
     void saveAsProposesDefaultAndRemembersChoice();
     void cancelledDialogsChangeNothing();
@@ -87,6 +96,8 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void failureMidReadKeepsRowsRead();
+    void sizeLimitKeepsOldList_data();
+    void sizeLimitKeepsOldList();
 
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir->filePath(name)); }
@@ -122,8 +133,10 @@ void TestListFile::writer_data()
     QTest::addRow("300-byte name cut at 255")
         << Rows{{"F", "/d/" + QByteArray(254, 'n') + "xy" + QByteArray(44, 'z')}}
         << "F+" + QByteArray(254, 'n') + "x\r\n";
-    QTest::addRow("plus in fingerprint and name")
-        << Rows{{"A+B", "/x/c+d.txt"}} << QByteArray("A+B+c+d.txt\r\n");
+    QTest::addRow("plus in a name") << Rows{{"AB", "/x/c+d.txt"}} << QByteArray("AB+c+d.txt\r\n");
+    QTest::addRow("CR and 0x1A only where nothing is stored: folder, past the cut")
+        << Rows{{"F", "/d\r\x1a/" + QByteArray(255, 'n') + "\r\x1a"}}
+        << "F+" + QByteArray(255, 'n') + "\r\n";
     QTest::addRow("several folders, same name")
         << Rows{{"1", "/a/f"}, {"2", "/b/c/f"}, {"3", "f"}, {"", ""}}
         << QByteArray("1+f\r\n2+f\r\n3+f\r\n+\r\n");
@@ -282,6 +295,162 @@ void TestListFile::roundTripKeepsEveryByte()
     WriteListFile(loaded, second, fs);
     QCOMPARE(readFile(second), readFile(first));
     QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::roundTripOfRandomRows()
+{
+    // Rows that pass the check load back as they were saved; a row with one byte that the check
+    // refuses would not have: its line, written as the list would hold it, loads differently.
+    QRandomGenerator random(20261222);
+    const auto randomByte = [&](QByteArrayView excluded) {
+        static const QByteArray Tricky("\n+\xff\x80 \0", 6);
+        for (;;) {
+            const char c = random.bounded(2) ? Tricky.at(random.bounded(int(Tricky.size())))
+                                             : char(random.bounded(256));
+            if (!excluded.contains(c))
+                return c;
+        }
+    };
+    const auto randomBytes = [&](int length, QByteArrayView excluded) {
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes += randomByte(excluded);
+        return bytes;
+    };
+    const QByteArray list = path("random.fpt");
+    const QByteArray folder = folderOf(list);
+    FaultyFileSystem fs;
+
+    for (int round = 0; round < 300; ++round) {
+        Rows rows;
+        const int count = random.bounded(1, 8);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray fingerprint = randomBytes(random.bounded(60), "+\r\x1a");
+            // Any folder; a stored name that is short or long enough to be cut, where past the
+            // cut anything goes.
+            const QByteArray inFolder =
+                random.bounded(2) ? randomBytes(random.bounded(12), "/") : QByteArray();
+            const int length = random.bounded(2) ? random.bounded(20) : random.bounded(240, 300);
+            QByteArray name = randomBytes(std::min(length, 255), "/\r\x1a");
+            if (length > 255)
+                name += randomBytes(length - 255, "/");
+            rows.append({fingerprint, random.bounded(2) ? "/" + inFolder + "/" + name : name});
+        }
+        CellStore saved;
+        fill(saved, rows);
+        QCOMPARE(unsavableRowMessage(saved), std::nullopt);
+        WriteListFile(saved, list, fs);
+        CellStore loaded;
+        reset(loaded);
+        ReadListFile(loaded, list, fs);
+        QCOMPARE(loaded.RowCount(), 1 + count);
+        for (int row = 1; row <= count; ++row) {
+            const QByteArray name = rows.at(row - 1).at(1);
+            QCOMPARE(loaded.Cells(1, row), rows.at(row - 1).at(0));
+            QCOMPARE(loaded.Cells(2, row), folder + name.mid(name.lastIndexOf('/') + 1).left(255));
+        }
+
+        // One refused byte in one row's stored part.
+        const int bad = random.bounded(count);
+        const bool inFingerprint = random.bounded(2);
+        QByteArray &cell = rows[bad][inFingerprint ? 0 : 1];
+        const QByteArray refused = inFingerprint ? "+\r\x1a" : "\r\x1a";
+        const qsizetype nameStart = inFingerprint ? 0 : cell.lastIndexOf('/') + 1;
+        const qsizetype storedLength = std::min<qsizetype>(cell.size() - nameStart, 255);
+        cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
+                    refused.at(random.bounded(int(refused.size()))));
+        fill(saved, rows);
+        const auto message = unsavableRowMessage(saved);
+        QVERIFY(message);
+        QVERIFY2(message->startsWith(QStringLiteral("Cannot save row %1: ").arg(bad + 1)),
+                 qPrintable(*message));
+        QByteArray bytes;
+        for (const QByteArrayList &row : std::as_const(rows))
+            bytes +=
+                row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
+        writeFile(list, bytes);
+        reset(loaded);
+        ReadListFile(loaded, list, fs);
+        Rows back;
+        for (int row = 1; row < loaded.RowCount(); ++row)
+            back.append({loaded.Cells(1, row), loaded.Cells(2, row)});
+        Rows expected;
+        for (const QByteArrayList &row : std::as_const(rows))
+            expected.append(
+                {row.at(0), folder + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255)});
+        QVERIFY(back != expected);
+    }
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestListFile::unsavableRows_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("message");
+
+    const QString name = QStringLiteral("its file name holds %1, which a list file cannot keep");
+    const QString fingerprint =
+        QStringLiteral("its fingerprint holds %1, which a list file cannot keep");
+    QTest::addRow("CR in a name") << Rows{{EmptyFileFingerprint, "/d/a\rb.txt"}}
+                                  << "Cannot save row 1: " + name.arg("a line break");
+    QTest::addRow("0x1A in a name")
+        << Rows{{EmptyFileFingerprint, "/d/a\x1a"}}
+        << "Cannot save row 1: " + name.arg("the end-of-file mark 0x1A");
+    QTest::addRow("plus in a fingerprint")
+        << Rows{{"A+B", "/d/a"}} << "Cannot save row 1: " + fingerprint.arg("a \"+\"");
+    QTest::addRow("CR in a fingerprint")
+        << Rows{{"A\rB", "/d/a"}} << "Cannot save row 1: " + fingerprint.arg("a line break");
+    QTest::addRow("0x1A in a fingerprint")
+        << Rows{{"\x1a", "/d/a"}}
+        << "Cannot save row 1: " + fingerprint.arg("the end-of-file mark 0x1A");
+    QTest::addRow("first of several bad rows")
+        << Rows{{"F", "/d/a"}, {"G", "/d/b\n"}, {"H", "/d/c\rd"}, {"I+J", "/d/e"}}
+        << "Cannot save row 3: " + name.arg("a line break");
+}
+
+void TestListFile::unsavableRows()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QString, message);
+
+    const QByteArray previous = "OLD+previous.txt\r\n";
+    const QByteArray old = writeFile(path("old.fpt"), previous);
+    const QStringList before = entries();
+    CellStore cells;
+    fill(cells, rows);
+    FakeChooser chooser;
+    TSaveDialog dialog(chooser);
+    FaultyFileSystem fs;
+    QByteArray listFileName;
+    int enabled = 0;
+
+    const QByteArray fresh = path("new.fpt");
+    chooser.answer = QList<QByteArray>{fresh};
+    QCOMPARE(errorMessage([&] {
+                 SaveAsList(
+                     dialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
+             }),
+             message);
+    QCOMPARE(listFileName, fresh);
+    QCOMPARE(enabled, 1);
+
+    chooser.answer = QList<QByteArray>{old};
+    QCOMPARE(errorMessage([&] {
+                 SaveAsList(
+                     dialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
+             }),
+             message);
+    QCOMPARE(errorMessage([&] {
+                 SaveList(
+                     listFileName, [](int) { QFAIL("no status message expected"); }, cells, fs);
+             }),
+             message);
+    QCOMPARE(listFileName, old);
+    QCOMPARE(enabled, 2);
+    // Refused before the file system was asked anything.
+    QCOMPARE(fs.calls(), 0);
+    QCOMPARE(entries(), before);
+    QCOMPARE(readFile(old), previous);
 }
 
 void TestListFile::saveAsProposesDefaultAndRemembersChoice()
@@ -455,8 +624,9 @@ void TestListFile::saveFailures_data()
     QTest::addRow("read-only list")
         << QByteArray("list.fpt") << true << int(F::OpenExistingForWriting) << EACCES << 1
         << "File access denied";
-    QTest::addRow("read-only folder") << QByteArray("list.fpt") << true << int(F::CreateNew)
-                                      << EACCES << 1 << "File access denied";
+    QTest::addRow("folder refuses the temporary")
+        << QByteArray("list.fpt") << true << int(F::CreateNew) << EACCES << 1
+        << "File access denied";
     QTest::addRow("read-only file system") << QByteArray("new.fpt") << false << int(F::CreateNew)
                                            << EROFS << 1 << "File access denied";
     QTest::addRow("too many open files") << QByteArray("list.fpt") << true << int(F::CreateNew)
@@ -597,6 +767,54 @@ void TestListFile::failureMidReadKeepsRowsRead()
     }
     QCOMPARE(cells.Cells(1, fullLines + 1), QByteArray());
     QCOMPARE(cells.Cells(2, fullLines + 1), QByteArray());
+}
+
+void TestListFile::sizeLimitKeepsOldList_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<bool>("secondLink");
+    QTest::addRow("replaced through an unnamed temporary") << true << false;
+    QTest::addRow("replaced through a named temporary") << false << false;
+    QTest::addRow("rewritten in place: a second link") << true << true;
+}
+
+void TestListFile::sizeLimitKeepsOldList()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(bool, secondLink);
+    const QByteArray list = path("list.fpt");
+    const QByteArray previous = bigList(50);
+    writeFile(list, previous);
+    if (secondLink)
+        QCOMPARE(::link(list.constData(), path("second.fpt").constData()), 0);
+    const QStringList before = entries();
+    Rows rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append(
+            {EmptyFileFingerprint, "/data/" + QByteArray::number(i).rightJustified(9, '0')});
+    CellStore cells;
+    fill(cells, rows);
+    const rlim_t limit = 8192;
+    QVERIFY(previous.size() < qsizetype(limit) && 200 * 59 > limit);
+
+    // As the program does, a size limit becomes an error rather than the end of the process.
+    const QByteArray shown = inChildProcess([&] {
+        ignoreFileSizeSignal();
+        const struct rlimit limits = {limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limits) != 0)
+            return QByteArrayLiteral("no limit set");
+        FaultyFileSystem fs;
+        fs.setUnnamedFiles(unnamed);
+        RecordingErrorBox box;
+        guarded(box, [&] {
+            SaveList(
+                list, [](int) {}, cells, fs);
+        });
+        return box.shown.join(QLatin1Char('|')).toUtf8();
+    });
+    QCOMPARE(shown, QByteArray("I/O error 27."));
+    QCOMPARE(readFile(list), previous);
+    QCOMPARE(entries(), before);
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

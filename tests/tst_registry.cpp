@@ -10,6 +10,9 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Key = Registry::Key;
 
 namespace {
@@ -46,6 +49,7 @@ private slots:
     void browserKeyFollowsHandler();
     void desktopHttpHandler_data();
     void desktopHttpHandler();
+    void storeThroughSymlinkStaysLink();
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
@@ -531,6 +535,36 @@ void TestRegistry::desktopHttpHandler()
     }
     QCOMPARE(found, expected);
     QCOMPARE(opened, expected);
+}
+
+void TestRegistry::storeThroughSymlinkStaysLink()
+{
+    // The store kept in a dotfiles folder, the config folder holding a link to it.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dotfiles")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Kelmaris")));
+    const QByteArray kept =
+        QFile::encodeName(m_dir->filePath(QStringLiteral("dotfiles/Quorvid.reg")));
+    writeFile(kept, "REGEDIT4\n\n");
+    QCOMPARE(::chmod(kept.constData(), 0644), 0);
+    const QByteArray link = QFile::encodeName(storePath());
+    QCOMPARE(::symlink("../dotfiles/Quorvid.reg", link.constData()), 0);
+
+    FileRegistry registry(storePath(), m_fs, noHandler);
+    const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
+    QVERIFY(key);
+    QVERIFY(registry.setStringValue(*key, "Sound", "1"));
+
+    char text[256];
+    const ssize_t n = ::readlink(link.constData(), text, sizeof text);
+    QCOMPARE(QByteArray(text, int(std::max<ssize_t>(n, 0))), QByteArray("../dotfiles/Quorvid.reg"));
+    QVERIFY(readFile(kept).contains("\"Sound\"=\"1\""));
+    struct stat st;
+    QCOMPARE(::stat(kept.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    for (const char *folder : {"dotfiles", "Kelmaris"})
+        QCOMPARE(QDir(m_dir->filePath(QLatin1String(folder)))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("Quorvid.reg")});
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

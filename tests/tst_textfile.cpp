@@ -22,6 +22,33 @@ unsigned modeOf(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
 
+struct stat statusOf(const QByteArray &path)
+{
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+QByteArray linkText(const QByteArray &path)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(path.constData(), text, sizeof text);
+    return n < 0 ? QByteArrayLiteral("<no link>") : QByteArray(text, n);
+}
+
+// Writes text to path through the writer and says how that went.
+QString save(const QByteArray &path, const QByteArray &text, FileSystem &fs)
+{
+    return errorMessage([&] {
+        TextFileWriter file(path, fs);
+        file.write(text);
+        file.commit();
+    });
+}
+
+const QString NoError = QStringLiteral("<no error>");
+
 } // namespace
 
 class TestTextFile : public QObject
@@ -36,14 +63,32 @@ private slots:
     void replacesTargetAndKeepsItsMode();
     void newFileFollowsUmask();
     void writesThroughLinks();
+    void temporaryLiesBesideTarget_data();
     void temporaryLiesBesideTarget();
+    void withoutUnnamedFiles_data();
+    void withoutUnnamedFiles();
     void largeAndSmallWritesKeepOrder();
     void fifoDoesNotBlock();
     void writerGoingWithoutCommitLeavesTargetAlone();
 
+    void secondHardLinkSeesNewText();
+    void ownerGroupAndModeStay_data();
+    void ownerGroupAndModeStay();
+    void danglingLinkCreatesItsTarget_data();
+    void danglingLinkCreatesItsTarget();
+    void writableFileInReadOnlyFolder();
+    void inPlaceFaults_data();
+    void inPlaceFaults();
+
 private:
     QTemporaryDir m_dir;
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir.filePath(name)); }
+    QStringList entries(const char *folder = ".") const
+    {
+        // System: a dangling link too
+        return QDir(m_dir.filePath(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 };
 
 void TestTextFile::messages_data()
@@ -173,23 +218,74 @@ void TestTextFile::writesThroughLinks()
     QCOMPARE(readFile(real), QByteArray("new"));
 }
 
+void TestTextFile::temporaryLiesBesideTarget_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addRow("unnamed, named just before the rename") << true;
+    QTest::addRow("named, where the file system has no unnamed files") << false;
+}
+
 void TestTextFile::temporaryLiesBesideTarget()
 {
+    QFETCH(bool, unnamed);
     const QByteArray target = path("beside.txt");
+    QFile::remove(QFile::decodeName(target));
+    const QStringList before = entries();
     FaultyFileSystem fs;
+    fs.setUnnamedFiles(unnamed);
     // A leftover of the same name must not stop the save.
-    fs.failAt(FaultyFileSystem::CreateNew, EEXIST);
+    fs.failAt(unnamed ? FaultyFileSystem::LinkUnnamed : FaultyFileSystem::CreateNew, EEXIST);
     TextFileWriter file(target, fs);
-    QCOMPARE(fs.created().size(), 1);
-    const QByteArray temporary = fs.created().first();
-    QCOMPARE(file.temporaryPath(), temporary);
-    QVERIFY2(temporary.startsWith(path(".beside.txt.")), temporary);
-    QVERIFY(QFile::exists(QFile::decodeName(temporary)));
-    QVERIFY(!QFile::exists(QFile::decodeName(target)));
+    file.write(QByteArray(2 * TextFileWriter::BufferSize, 't'));
+    if (unnamed) {
+        // Nothing to leave behind if the process ends here.
+        QCOMPARE(file.temporaryPath(), QByteArray());
+        QCOMPARE(entries(), before);
+    } else {
+        QCOMPARE(fs.created().size(), 1);
+        QCOMPARE(file.temporaryPath(), fs.created().first());
+        QVERIFY(QFile::exists(QFile::decodeName(file.temporaryPath())));
+        QVERIFY(!QFile::exists(QFile::decodeName(target)));
+    }
 
     file.commit();
+    QCOMPARE(fs.created().size(), 1);
+    const QByteArray temporary = fs.created().first();
+    QVERIFY2(temporary.startsWith(path(".beside.txt.")), temporary);
     QVERIFY(!QFile::exists(QFile::decodeName(temporary)));
-    QVERIFY(QFile::exists(QFile::decodeName(target)));
+    QCOMPARE(readFile(target), QByteArray(2 * TextFileWriter::BufferSize, 't'));
+    QStringList expected = before;
+    expected << QStringLiteral("beside.txt");
+    expected.sort();
+    QCOMPARE(entries(), expected);
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::withoutUnnamedFiles_data()
+{
+    QTest::addColumn<int>("errorCode"); // of the unnamed file's creation
+    QTest::addColumn<QString>("message");
+    QTest::addRow("file system without them") << EOPNOTSUPP << NoError;
+    QTest::addRow("kernel without them") << EISDIR << NoError;
+    QTest::addRow("flags refused") << EINVAL << NoError;
+    QTest::addRow("folder refuses new files") << EACCES << "File access denied";
+}
+
+void TestTextFile::withoutUnnamedFiles()
+{
+    QFETCH(int, errorCode);
+    QFETCH(QString, message);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("fallback")));
+    const QByteArray target = path("fallback/list.txt");
+    writeFile(target, "old");
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::CreateNew, errorCode);
+    QCOMPARE(save(target, "new", fs), message);
+    const bool saved = message == NoError;
+    QCOMPARE(readFile(target), saved ? QByteArray("new") : QByteArray("old"));
+    // Saved through a named temporary, which is gone.
+    QCOMPARE(fs.created().size(), saved ? 1 : 0);
+    QCOMPARE(entries("fallback"), QStringList{"list.txt"});
     QCOMPARE(fs.openDescriptors(), 0);
 }
 
@@ -246,6 +342,187 @@ void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
     QCOMPARE(readFile(target), QByteArray("previous"));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::secondHardLinkSeesNewText()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("links")));
+    const QByteArray target = path("links/list.txt");
+    const QByteArray other = path("links/other.txt");
+    writeFile(target, "old text, longer than the new");
+    QCOMPARE(::link(target.constData(), other.constData()), 0);
+    const QStringList before = entries("links");
+
+    FaultyFileSystem fs;
+    QCOMPARE(save(target, "new", fs), NoError);
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(readFile(other), QByteArray("new"));
+    QCOMPARE(statusOf(other).st_nlink, nlink_t(2));
+    QCOMPARE(entries("links"), before);
+    QCOMPARE(fs.created(), QByteArrayList());
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::ownerGroupAndModeStay_data()
+{
+    QTest::addColumn<unsigned>("owner");
+    QTest::addColumn<unsigned>("group");
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<int>("refused"); // a call of the file system that fails with EPERM
+    QTest::addColumn<bool>("inPlace");
+    using F = FaultyFileSystem;
+    QTest::addRow("another user's file: rewritten in place")
+        << NobodyId << NobodyId << 0606u << int(F::None) << true;
+    QTest::addRow("own file of another group: replaced, group set")
+        << 0u << NobodyId << 0640u << int(F::None) << false;
+    QTest::addRow("group not given to the replacement: rewritten in place")
+        << 0u << NobodyId << 0640u << int(F::SetGroup) << true;
+}
+
+void TestTextFile::ownerGroupAndModeStay()
+{
+    QFETCH(unsigned, owner);
+    QFETCH(unsigned, group);
+    QFETCH(unsigned, mode);
+    QFETCH(int, refused);
+    QFETCH(bool, inPlace);
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user and group");
+
+    const QByteArray target = path("owned.txt");
+    writeFile(target, "old");
+    QCOMPARE(::chown(target.constData(), owner, group), 0);
+    QCOMPARE(::chmod(target.constData(), mode), 0);
+    const QStringList before = entries();
+    const ino_t inode = statusOf(target).st_ino;
+
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Call(refused), EPERM);
+    {
+        TextFileWriter file(target, fs);
+        QCOMPARE(file.rewritesInPlace(), inPlace);
+        file.write("new text");
+        file.commit();
+    }
+    QCOMPARE(readFile(target), QByteArray("new text"));
+    const struct stat st = statusOf(target);
+    QCOMPARE(unsigned(st.st_uid), owner);
+    QCOMPARE(unsigned(st.st_gid), group);
+    QCOMPARE(unsigned(st.st_mode & 07777), mode);
+    QCOMPARE(st.st_ino == inode, inPlace);
+    QCOMPARE(entries(), before);
+    QCOMPARE(fs.openDescriptors(), 0);
+    QVERIFY(QFile::remove(QFile::decodeName(target)));
+}
+
+void TestTextFile::danglingLinkCreatesItsTarget_data()
+{
+    QTest::addColumn<QByteArray>("linkTo"); // from the folder "dangling"
+    QTest::addRow("absolute") << path("elsewhere/list.txt");
+    QTest::addRow("relative, through a second link") << QByteArray("second");
+}
+
+void TestTextFile::danglingLinkCreatesItsTarget()
+{
+    QFETCH(QByteArray, linkTo);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("dangling")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("elsewhere")));
+    const QByteArray link = path("dangling/link.txt");
+    const QByteArray second = path("dangling/second");
+    const QByteArray target = path("elsewhere/list.txt");
+    QFile::remove(QFile::decodeName(link));
+    QFile::remove(QFile::decodeName(second));
+    QFile::remove(QFile::decodeName(target));
+    QCOMPARE(::symlink(linkTo.constData(), link.constData()), 0);
+    QCOMPARE(::symlink("../elsewhere/list.txt", second.constData()), 0);
+    const QStringList before = entries("dangling");
+
+    FaultyFileSystem fs;
+    QCOMPARE(save(link, "new", fs), NoError);
+    QCOMPARE(linkText(link), linkTo);
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(entries("dangling"), before);
+    QCOMPARE(entries("elsewhere"), QStringList{"list.txt"});
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::writableFileInReadOnlyFolder()
+{
+    // Root writes into any folder, so as root the save runs as "nobody", whose file it is.
+    const bool root = ::geteuid() == 0;
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("readonly")));
+    const QByteArray target = path("readonly/list.txt");
+    writeFile(target, "old text");
+    if (root) {
+        QCOMPARE(::chown(target.constData(), NobodyId, NobodyId), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    }
+    QCOMPARE(::chmod(path("readonly").constData(), 0555), 0);
+    const QStringList before = entries("readonly");
+
+    const QByteArray outcome = inChildProcess([&] {
+        if (root && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
+            return QByteArrayLiteral("cannot become nobody");
+        PosixFileSystem fs;
+        return save(target, "new", fs).toUtf8();
+    });
+    QCOMPARE(::chmod(path("readonly").constData(), 0755), 0);
+    QCOMPARE(outcome, NoError.toUtf8());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(entries("readonly"), before);
+    if (root)
+        QCOMPARE(unsigned(statusOf(target).st_uid), NobodyId);
+}
+
+void TestTextFile::inPlaceFaults_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("oldKept");
+
+    using F = FaultyFileSystem;
+    QTest::addRow("no room: old size back") << int(F::Allocate) << ENOSPC << "I/O error 28" << true;
+    QTest::addRow("size limit: old size back")
+        << int(F::Allocate) << EFBIG << "I/O error 27" << true;
+    QTest::addRow("file system cannot reserve: saved anyway")
+        << int(F::Allocate) << EOPNOTSUPP << NoError << false;
+    QTest::addRow("write fails") << int(F::Write) << EIO << "I/O error 5" << false;
+    QTest::addRow("cutting to the new size fails")
+        << int(F::Truncate) << EIO << "I/O error 5" << false;
+    QTest::addRow("flush to disk fails") << int(F::Sync) << EIO << "I/O error 5" << false;
+    QTest::addRow("close fails") << int(F::Close) << EIO << "I/O error 5" << false;
+}
+
+void TestTextFile::inPlaceFaults()
+{
+    QFETCH(int, call);
+    QFETCH(int, errorCode);
+    QFETCH(QString, message);
+    QFETCH(bool, oldKept);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("inplace")));
+    const QByteArray target = path("inplace/list.txt");
+    const QByteArray old = "old text, shorter than the new";
+    const QByteArray text = QByteArray(3 * TextFileWriter::BufferSize, 'n');
+    writeFile(target, old);
+    const QStringList before = entries("inplace");
+
+    // A folder the user may not write: the only way is in place.
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::FolderWritable, EACCES);
+    TextFileWriter file(target, fs);
+    QVERIFY(file.rewritesInPlace());
+    fs.failAt(FaultyFileSystem::Call(call), errorCode);
+    file.write(text);
+    // Nothing touched before the commit.
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(errorMessage([&] { file.commit(); }), message);
+    if (message == NoError)
+        QCOMPARE(readFile(target), text);
+    if (oldKept)
+        QCOMPARE(readFile(target), old);
+    QCOMPARE(entries("inplace"), before);
+    QCOMPARE(fs.created(), QByteArrayList());
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -5,11 +5,13 @@
 #include <QByteArrayList>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
-// but a failing close still releases its descriptor). It also counts open descriptors, records
-// the files it created, and can hand out reads a byte at a time.
+// but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
+// one that ran out midway may). It also counts open descriptors, records the files it created
+// and named, can hand out reads a byte at a time, and can lack unnamed files.
 class FaultyFileSystem final : public FileSystem
 {
 public:
@@ -17,15 +19,20 @@ public:
         None,
         OpenForReading,
         OpenExistingForWriting,
-        CreateNew,
+        CreateNew, // also of an unnamed file
+        LinkUnnamed,
         Read,
         Write,
         GetStatus,
         SetMode,
+        SetGroup,
+        Allocate,
+        Truncate,
         Sync,
         Close,
         Rename,
         Remove,
+        FolderWritable,
     };
 
     // The occurrence-th call of kind call fails with errorCode (an errno value).
@@ -37,6 +44,8 @@ public:
         m_seen = 0;
     }
     void setTrickle(bool trickle) { m_trickle = trickle; }
+    // Without them, as on a file system that has no O_TMPFILE.
+    void setUnnamedFiles(bool available) { m_unnamed = available; }
 
     int openDescriptors() const { return m_open; }
     int calls() const { return m_calls; }
@@ -60,6 +69,23 @@ public:
             m_created << path;
         return fd;
     }
+    int createUnnamed(const QByteArray &folder) override
+    {
+        if (!m_unnamed) {
+            ++m_calls;
+            return -EOPNOTSUPP;
+        }
+        return opened(fails(CreateNew) ? -m_failError : m_real.createUnnamed(folder));
+    }
+    int linkUnnamed(int fd, const QByteArray &path) override
+    {
+        if (fails(LinkUnnamed))
+            return -m_failError;
+        const int rc = m_real.linkUnnamed(fd, path);
+        if (rc >= 0)
+            m_created << path;
+        return rc;
+    }
     qint64 read(int fd, char *buffer, qint64 size) override
     {
         if (fails(Read))
@@ -78,6 +104,19 @@ public:
     {
         return fails(SetMode) ? -m_failError : m_real.setMode(fd, mode);
     }
+    int setGroup(int fd, unsigned group) override
+    {
+        return fails(SetGroup) ? -m_failError : m_real.setGroup(fd, group);
+    }
+    int allocate(int fd, qint64 size) override
+    {
+        const int rc = m_real.allocate(fd, size);
+        return fails(Allocate) ? -m_failError : rc;
+    }
+    int truncate(int fd, qint64 size) override
+    {
+        return fails(Truncate) ? -m_failError : m_real.truncate(fd, size);
+    }
     int sync(int fd) override { return fails(Sync) ? -m_failError : m_real.sync(fd); }
     int close(int fd) override
     {
@@ -94,6 +133,10 @@ public:
         return fails(Remove) ? -m_failError : m_real.remove(path);
     }
     bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
+    int folderWritable(const QByteArray &folder) override
+    {
+        return fails(FolderWritable) ? -m_failError : m_real.folderWritable(folder);
+    }
     QByteArray resolveLinks(const QByteArray &path) override { return m_real.resolveLinks(path); }
 
 private:
@@ -117,15 +160,17 @@ private:
     int m_calls = 0;
     int m_open = 0;
     bool m_trickle = false;
+    bool m_unnamed = true;
     QByteArrayList m_created;
 };
 
-// The message of the I/O error that action throws, or "<no error>".
+// The message of the error (an I/O error or another of the program's) that action throws, or
+// "<no error>".
 inline QString errorMessage(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const EInOutError &e) {
+    } catch (const Exception &e) {
         return e.Message();
     }
     return QStringLiteral("<no error>");

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class CellStore;
 
 // The fingerprint text of an empty file (the MD5 of no bytes).
@@ -21,3 +23,11 @@ QByteArray readFile(const QString &path);
 
 // Every row of the grid, the header row first, as its three cells: one comparison checks a grid.
 QList<QByteArrayList> gridRows(const CellStore &cells);
+
+// Runs work in a forked child process, so that what it changes of the process (limits, signals,
+// user) stays there, and returns what work returned; a child that ends otherwise gives
+// "<child ended: STATUS>".
+QByteArray inChildProcess(const std::function<QByteArray()> &work);
+
+// The user ID and group ID of "nobody", for the tests that run as another user.
+constexpr unsigned NobodyId = 65534;
