@@ -1,0 +1,177 @@
+#include "check/FileDigests.h"
+
+#include "files/PosixIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// TMD5 only says that a file could not be read in full; a second look says why.
+FileResult whyUnread(const QByteArray &path)
+{
+    FileResult result;
+    struct stat info
+    {};
+    if (::stat(path.constData(), &info) != 0) {
+        const int error = errno;
+        result.fault = error == ENOENT || error == ENOTDIR ? FileResult::Fault::Missing
+                                                           : FileResult::Fault::Unreadable;
+        result.systemError = error;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.fault = FileResult::Fault::NotRegular;
+        return result;
+    }
+    result.fault = FileResult::Fault::Unreadable;
+    const int fd = openWithoutWaiting(path.constData(), O_RDONLY);
+    if (fd < 0) {
+        result.systemError = -fd;
+        return result;
+    }
+    // The open succeeded this time: the read must have failed.
+    result.systemError = EIO;
+    static constexpr qint64 Size = 64 * 1024;
+    const auto buffer = std::make_unique<char[]>(Size);
+    for (;;) {
+        const qint64 n = readRetrying(fd, buffer.get(), Size);
+        if (n < 0)
+            result.systemError = int(-n);
+        if (n <= 0)
+            break;
+    }
+    ::close(fd);
+    return result;
+}
+
+// One TMD5 run per file.
+class ComponentEngine final : public DigestEngine
+{
+public:
+    void digestFiles(qsizetype count, const PathOf &pathOf, const ResultDone &done) override
+    {
+        m_md5.InputType = SourceFile;
+        m_md5.OutputDigest = &m_result.digest;
+        for (qsizetype i = 0; i < count; ++i) {
+            m_md5.InputFilePath = pathOf(i);
+            if (m_md5.ComputeDigest()) {
+                done(i, m_result);
+            } else {
+                done(i, whyUnread(m_md5.InputFilePath));
+            }
+        }
+    }
+
+private:
+    TMD5 m_md5;
+    FileResult m_result; // fault None: the digest of the last file read in full
+};
+
+} // namespace
+
+std::unique_ptr<DigestEngine> makeDigestEngine()
+{
+    return std::make_unique<ComponentEngine>();
+}
+
+int processorCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
+                   const std::function<void()> &waiting, int interval)
+{
+    const qsizetype count = qsizetype(paths.size());
+    if (count == 0)
+        return;
+    threads = int(std::clamp<qsizetype>(threads, 1, count));
+    // Threads take consecutive runs of files, small enough that every thread stays busy to the
+    // end, large enough that a batch engine fills its lanes. One thread takes them all.
+    const qsizetype chunk =
+        threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 8), 1, 256);
+
+    std::vector<FileResult> results(static_cast<size_t>(count));
+    std::vector<char> ready(static_cast<size_t>(count), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+
+    auto work = [&] {
+        try {
+            const auto engine = makeDigestEngine();
+            for (;;) {
+                const qsizetype first = next.fetch_add(chunk);
+                if (first >= count || stop)
+                    return;
+                const qsizetype length = std::min(chunk, count - first);
+                engine->digestFiles(
+                    length, [&](qsizetype i) { return paths[size_t(first + i)]; },
+                    [&](qsizetype i, const FileResult &result) {
+                        if (stop)
+                            throw std::exception();
+                        const size_t at = size_t(first + i);
+                        results[at] = result;
+                        const std::lock_guard lock(mutex);
+                        ready[at] = 1;
+                        changed.notify_one();
+                    });
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!stop && !failure)
+                failure = std::current_exception();
+            stop = true;
+            changed.notify_one();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+
+    try {
+        qsizetype shown = 0;
+        while (shown < count) {
+            qsizetype end = shown;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(interval),
+                                 [&] { return ready[size_t(shown)] || failure; });
+                if (failure)
+                    break;
+                while (end < count && ready[size_t(end)])
+                    ++end;
+            }
+            for (; shown < end; ++shown)
+                done(shown, results[size_t(shown)]);
+            waiting();
+        }
+    } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+    }
+    stop = true;
+    for (auto &worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
