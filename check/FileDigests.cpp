@@ -1,88 +1,33 @@
 #include "check/FileDigests.h"
 
-#include "files/PosixIo.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// TMD5 only says that a file could not be read in full; a second look says why.
-FileResult whyUnread(const QByteArray &path)
-{
-    FileResult result;
-    struct stat info
-    {};
-    if (::stat(path.constData(), &info) != 0) {
-        const int error = errno;
-        result.fault = error == ENOENT || error == ENOTDIR ? FileResult::Fault::Missing
-                                                           : FileResult::Fault::Unreadable;
-        result.systemError = error;
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.fault = FileResult::Fault::NotRegular;
-        return result;
-    }
-    result.fault = FileResult::Fault::Unreadable;
-    const int fd = openWithoutWaiting(path.constData(), O_RDONLY);
-    if (fd < 0) {
-        result.systemError = -fd;
-        return result;
-    }
-    // The open succeeded this time: the read must have failed.
-    result.systemError = EIO;
-    static constexpr qint64 Size = 64 * 1024;
-    const auto buffer = std::make_unique<char[]>(Size);
-    for (;;) {
-        const qint64 n = readRetrying(fd, buffer.get(), Size);
-        if (n < 0)
-            result.systemError = int(-n);
-        if (n <= 0)
-            break;
-    }
-    ::close(fd);
-    return result;
-}
-
-// One TMD5 run per file.
-class ComponentEngine final : public DigestEngine
+class BatchEngine final : public DigestEngine
 {
 public:
     void digestFiles(qsizetype count, const PathOf &pathOf, const ResultDone &done) override
     {
-        m_md5.InputType = SourceFile;
-        m_md5.OutputDigest = &m_result.digest;
-        for (qsizetype i = 0; i < count; ++i) {
-            m_md5.InputFilePath = pathOf(i);
-            if (m_md5.ComputeDigest()) {
-                done(i, m_result);
-            } else {
-                done(i, whyUnread(m_md5.InputFilePath));
-            }
-        }
+        m_batch.digestFiles(count, pathOf, done);
     }
 
 private:
-    TMD5 m_md5;
-    FileResult m_result; // fault None: the digest of the last file read in full
+    MD5Batch m_batch;
 };
 
 } // namespace
 
 std::unique_ptr<DigestEngine> makeDigestEngine()
 {
-    return std::make_unique<ComponentEngine>();
+    return std::make_unique<BatchEngine>();
 }
 
 int processorCount()
@@ -101,9 +46,9 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
         return;
     threads = int(std::clamp<qsizetype>(threads, 1, count));
     // Threads take consecutive runs of files, small enough that every thread stays busy to the
-    // end, large enough that a batch engine fills its lanes. One thread takes them all.
+    // end, large enough that a batch fills its lanes. One thread takes them all in one batch.
     const qsizetype chunk =
-        threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 8), 1, 256);
+        threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 4), 1, 1024);
 
     std::vector<FileResult> results(static_cast<size_t>(count));
     std::vector<char> ready(static_cast<size_t>(count), 0);

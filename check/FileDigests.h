@@ -1,28 +1,15 @@
 #pragma once
 
-#include "digest/MD5.h"
+#include "digest/MD5Batch.h"
 
 #include <QByteArray>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
-// What digesting one file found.
-struct FileResult
-{
-    enum class Fault : quint8 {
-        None,
-        Missing,    // no file at the path, or its folder is missing
-        NotRegular, // a folder, FIFO, device or socket: never read
-        Unreadable, // opening or reading failed; the errno is in systemError
-    };
-
-    Fault fault = Fault::None;
-    int systemError = 0;
-    TMD5Digest digest{}; // valid only when fault is None
-};
+// What digesting one file found: the batch pass's result.
+using FileResult = FileDigest;
 
 using PathOf = std::function<QByteArray(qsizetype)>;
 using ResultDone = std::function<void(qsizetype, const FileResult &)>;
@@ -36,13 +23,14 @@ public:
     virtual void digestFiles(qsizetype count, const PathOf &pathOf, const ResultDone &done) = 0;
 };
 
-// The project's digest engine for files.
+// The project's digest engine for files: the batch pass, in AVX2 lanes where the processor has
+// them.
 std::unique_ptr<DigestEngine> makeDigestEngine();
 
 // Digests paths on threads threads, each with its own engine, and calls done(i, result) on the
 // calling thread for i = 0, 1, ... in order, as soon as files 0 to i are finished. While it waits
-// it calls waiting() about every interval milliseconds. An exception from a callback, or stop
-// becoming true, ends the pass once the running files are done.
+// it calls waiting() about every interval milliseconds. An exception from a callback ends the pass
+// once the running files are done, and is thrown on.
 void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
                    const std::function<void()> &waiting, int interval);
 
