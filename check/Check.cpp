@@ -14,7 +14,9 @@
 #include "listfile/ListFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <dirent.h>
@@ -124,6 +126,8 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
     digestInOrder(
         paths, jobsOf(options),
         [&](qsizetype i, const FileResult &result) {
+            // A result line takes the progress line's place, never its end.
+            progress.clear();
             done(i, result);
             ++filesDone;
             if (shown)
@@ -131,7 +135,6 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
         },
         [&] {
             if (shown) {
-                progress.clear();
                 std::fflush(stdout);
                 progress.update(filesDone, bytesDone);
             }
@@ -277,6 +280,7 @@ int create(const Options &options)
     const QByteArray listFolder = folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
     const std::optional<Identity> folderId = identityOf(listFolder);
+    const int folderError = errno;
     const std::optional<Identity> listId = identityOf(list);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
@@ -290,7 +294,7 @@ int create(const Options &options)
                        "and finds the file beside the list")
             .arg(QString::fromLocal8Bit(shownFolder));
     if (!options.md5sum && !folderId) {
-        refuse(list, EInOutError::messageFor(errno, false));
+        refuse(list, EInOutError::messageFor(folderError, false));
         return 2;
     }
 

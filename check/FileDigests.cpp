@@ -44,7 +44,9 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     const qsizetype count = qsizetype(paths.size());
     if (count == 0)
         return;
-    threads = int(std::clamp<qsizetype>(threads, 1, count));
+    // More threads than files would idle; thousands would only fail to start.
+    constexpr qsizetype MaxThreads = 1024;
+    threads = int(std::clamp<qsizetype>(threads, 1, std::min(count, MaxThreads)));
     // Threads take consecutive runs of files, small enough that every thread stays busy to the
     // end, large enough that a batch fills its lanes. One thread takes them all in one batch.
     const qsizetype chunk =

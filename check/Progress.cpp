@@ -76,8 +76,6 @@ QByteArray Progress::text(qint64 filesDone, qint64 files, qint64 bytesDone, qint
 
 void Progress::update(qint64 filesDone, qint64 bytesDone)
 {
-    m_filesDone = filesDone;
-    m_bytesDone = bytesDone;
     if (!m_shown)
         return;
     const qint64 now = m_clock.elapsed();

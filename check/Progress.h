@@ -24,8 +24,6 @@ private:
     bool m_shown;
     qint64 m_files;
     qint64 m_bytes;
-    qint64 m_filesDone = 0;
-    qint64 m_bytesDone = 0;
     qint64 m_drawnAt = -1;
     QElapsedTimer m_clock;
 };

@@ -4,6 +4,8 @@
 #include "check/Progress.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -25,5 +27,15 @@ int main(int argc, char **argv)
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return 2;
     }
-    return runCheck(options);
+    try {
+        return runCheck(options);
+    } catch (const std::exception &e) {
+        // Out of memory, or a thread that could not start: said, never a silent abort.
+        onStop();
+        const QByteArray text =
+            QByteArrayLiteral("quorvid-check: ") +
+            (dynamic_cast<const std::bad_alloc *>(&e) ? "out of memory" : e.what()) + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 2;
+    }
 }
