@@ -32,9 +32,10 @@ inline quint32 F(quint32 b, quint32 c, quint32 d)
     return d ^ (b & (c ^ d));
 }
 
+// The two terms never share a bit, so they may be added: the term without b starts early.
 inline quint32 G(quint32 b, quint32 c, quint32 d)
 {
-    return c ^ (d & (b ^ c));
+    return (~d & c) + (d & b);
 }
 
 inline quint32 H(quint32 b, quint32 c, quint32 d)
