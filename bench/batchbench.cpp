@@ -5,7 +5,7 @@
 //
 // LIST holds the names, each ended by a zero byte (find -print0); "-" reads them from standard
 // input. The pass's own time, the engine and the peak RSS go to stderr.
-#include "MD5Batch.h"
+#include "digest/MD5Batch.h"
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
