@@ -1,4 +1,5 @@
 #include "Identity.h"
+#include "files/Exception.h"
 #include "files/FileSystem.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
@@ -116,6 +117,7 @@ private slots:
     void createRefuses_data();
     void createRefuses();
     void createKeepsNonUtf8Names();
+    void createReportsWhatTheWriterRefuses();
     void windowListChecksOnCommandLine();
 
     void md5sumListPassesMd5sumCheck();
@@ -423,6 +425,40 @@ void TestCheck::createKeepsNonUtf8Names()
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
     QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": I/O error 21\n");
     QCOMPARE(refused.status, 2);
+}
+
+// The command line keeps exactly the rows that the window's Save keeps: it writes through the same
+// writer and, where that refuses a row, says its message and leaves the previous list.
+void TestCheck::createReportsWhatTheWriterRefuses()
+{
+    const QByteArray odd = path("odd");
+    writeFile(odd + "/a.txt", "hello");
+    writeFile(odd + "/cr\rname.txt", "hello");
+    writeFile(odd + "/week.fpt", "the previous list");
+    const QStringList before = entriesOf(odd);
+
+    const Run run = check({"--create", "-q", odd + "/week.fpt", odd});
+
+    CellStore cells;
+    cells.SetRowCount(3);
+    cells.SetCells(FingerprintColumn, 1, Hello);
+    cells.SetCells(FileNameColumn, 1, odd + "/a.txt");
+    cells.SetCells(FingerprintColumn, 2, Hello);
+    cells.SetCells(FileNameColumn, 2, odd + "/cr\rname.txt");
+    PosixFileSystem fs;
+    try {
+        WriteListFile(cells, path("window.fpt"), fs);
+    } catch (const Exception &e) {
+        QCOMPARE(run.err,
+                 "quorvid-check: " + odd + "/week.fpt: " + e.Message().toLocal8Bit() + '\n');
+        QCOMPARE(run.status, 2);
+        QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
+        QCOMPARE(entriesOf(odd), before);
+        return;
+    }
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(odd + "/week.fpt"), readFile(path("window.fpt")));
 }
 
 void TestCheck::windowListChecksOnCommandLine()
