@@ -1,6 +1,7 @@
 #include "check/FileDigests.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
