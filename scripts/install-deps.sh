@@ -6,6 +6,7 @@ packages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     xvfb xauth          # the real window without a display, for trying the program
+    coreutils           # md5sum: the oracle that quorvid-check exchanges lists with
     openssl             # a second MD5 oracle for the benchmarks
     xdg-utils           # xdg-open, which shows the help and the documents
     desktop-file-utils  # the install check: the desktop entry's validator,

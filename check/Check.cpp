@@ -1,0 +1,404 @@
+#include "check/Check.h"
+
+#include "check/FileDigests.h"
+#include "check/Interrupts.h"
+#include "check/Md5sumList.h"
+#include "check/Options.h"
+#include "check/Progress.h"
+#include "files/FileSystem.h"
+#include "files/Paths.h"
+#include "files/TextFile.h"
+#include "fingerprints/Fingerprints.h"
+#include "fingerprints/Verdict.h"
+#include "grid/CellStore.h"
+#include "listfile/ListFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RedrawMs = 100;
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void message(const QByteArray &text)
+{
+    clearProgressLine();
+    std::fflush(stdout);
+    const QByteArray line = "quorvid-check: " + text + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+void message(const QByteArray &path, const QString &text)
+{
+    message(path + ": " + text.toLocal8Bit());
+}
+
+// A name with a backslash, newline or CR is shown escaped, its line marked by a leading
+// backslash as md5sum does, so every row stays one line.
+QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason)
+{
+    const bool escaped = name.contains('\\') || name.contains('\n') || name.contains('\r');
+    QByteArray line;
+    line.reserve(name.size() + 8);
+    if (escaped)
+        line += '\\';
+    line += verdict;
+    if (!escaped) {
+        line += name;
+    } else {
+        for (char c : name) {
+            if (c == '\\')
+                line += "\\\\";
+            else if (c == '\n')
+                line += "\\n";
+            else if (c == '\r')
+                line += "\\r";
+            else
+                line += c;
+        }
+    }
+    if (!reason.isEmpty())
+        line += ": " + reason.toLocal8Bit();
+    line += '\n';
+    return line;
+}
+
+RowVerdict faultVerdict(FileResult::Fault fault)
+{
+    switch (fault) {
+    case FileResult::Fault::None:
+        break;
+    case FileResult::Fault::Missing:
+        return RowVerdict::Missing;
+    case FileResult::Fault::NotRegular:
+        return RowVerdict::NotRegular;
+    case FileResult::Fault::Unreadable:
+        return RowVerdict::Unreadable;
+    }
+    return RowVerdict::Ok;
+}
+
+int jobsOf(const Options &options)
+{
+    return options.jobs > 0 ? options.jobs : processorCount();
+}
+
+bool progressShown(const Options &options)
+{
+    return options.progress && ::isatty(STDERR_FILENO) == 1;
+}
+
+qint64 sizeOf(const QByteArray &path)
+{
+    struct stat info
+    {};
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
+}
+
+// Digests paths in order with a progress line; done(i, result) for each.
+void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
+                        const ResultDone &done)
+{
+    const bool shown = progressShown(options);
+    std::vector<qint64> sizes;
+    qint64 total = 0;
+    if (shown) {
+        sizes.reserve(paths.size());
+        for (const QByteArray &path : paths)
+            total += sizes.emplace_back(sizeOf(path));
+    }
+    Progress progress(shown, qint64(paths.size()), total);
+    qint64 filesDone = 0;
+    qint64 bytesDone = 0;
+    digestInOrder(
+        paths, jobsOf(options),
+        [&](qsizetype i, const FileResult &result) {
+            // A result line takes the progress line's place, never its end.
+            progress.clear();
+            done(i, result);
+            ++filesDone;
+            if (shown)
+                bytesDone += sizes[size_t(i)];
+        },
+        [&] {
+            if (shown) {
+                std::fflush(stdout);
+                progress.update(filesDone, bytesDone);
+            }
+        },
+        RedrawMs);
+}
+
+struct Row
+{
+    QByteArray shown;       // the name as the result line shows it
+    QByteArray fingerprint; // our lists: the Fingerprint cell
+    TMD5Digest digest{};    // md5sum lists: the digest written there
+};
+
+int verify(const Options &options)
+{
+    PosixFileSystem fs;
+    bool listFailed = false;
+    qint64 notChecked = 0;
+    std::vector<Row> rows;
+    std::vector<QByteArray> paths;
+
+    for (const QByteArray &list : options.operands) {
+        if (options.md5sum) {
+            try {
+                for (Md5sumRow &row : readMd5sumList(list, fs)) {
+                    if (!row.formed) {
+                        message(list + ": line " + QByteArray::number(row.lineNumber) +
+                                " is not a line of md5sum's format");
+                        ++notChecked;
+                        continue;
+                    }
+                    paths.push_back(row.name);
+                    rows.push_back({row.name, {}, row.digest});
+                }
+            } catch (const Exception &e) {
+                message(list, e.Message());
+                listFailed = true;
+            }
+            continue;
+        }
+        CellStore cells;
+        cells.SetRowCount(1);
+        try {
+            ReadListFile(cells, list, fs);
+        } catch (const Exception &e) {
+            message(list, e.Message());
+            listFailed = true;
+            notChecked += std::max(0, cells.RowCount() - 2);
+            continue;
+        }
+        for (int r = 1; r < cells.RowCount(); ++r) {
+            const QByteArray name = cells.Cells(FileNameColumn, r);
+            paths.push_back(name);
+            rows.push_back({name, cells.Cells(FingerprintColumn, r), {}});
+        }
+    }
+
+    qint64 ok = 0;
+    qint64 nok = 0;
+    digestWithProgress(options, paths, [&](qsizetype i, const FileResult &result) {
+        const Row &row = rows[size_t(i)];
+        RowVerdict verdict = faultVerdict(result.fault);
+        if (verdict == RowVerdict::Ok) {
+            if (options.md5sum)
+                verdict = result.digest == row.digest ? RowVerdict::Ok : RowVerdict::Changed;
+            else if (row.fingerprint.isEmpty())
+                verdict = RowVerdict::NoFingerprint;
+            // Byte for byte: case counts and nothing is trimmed.
+            else if (FingerprintText(result.digest) != row.fingerprint)
+                verdict = RowVerdict::Changed;
+        }
+        if (verdict == RowVerdict::Ok) {
+            ++ok;
+            if (!options.quiet)
+                writeOut(resultLine("OK  ", row.shown, {}));
+        } else {
+            ++nok;
+            writeOut(resultLine("NOK ", row.shown, verdictReason(verdict, result.systemError)));
+        }
+    });
+    std::fflush(stdout);
+    if (!options.quiet) {
+        const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
+                                   " NOK, " + QByteArray::number(notChecked) + " not checked\n";
+        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+    }
+    if (listFailed)
+        return 2;
+    return nok > 0 || notChecked > 0 ? 1 : 0;
+}
+
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+std::optional<Identity> identityOf(const QByteArray &path)
+{
+    struct stat info
+    {};
+    if (::stat(path.isEmpty() ? "." : path.constData(), &info) != 0)
+        return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
+}
+
+// The regular files that lie directly in folder, in the byte order of their names.
+std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<Identity> skip,
+                                       int &error)
+{
+    std::vector<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        error = errno;
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info
+        {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (skip && *skip == Identity{info.st_dev, info.st_ino})
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (QByteArray &name : names)
+        name.prepend(prefix);
+    error = 0;
+    return names;
+}
+
+int create(const Options &options)
+{
+    const QByteArray &list = options.list;
+    const QByteArray listFolder = folderOf(list);
+    const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
+    const std::optional<Identity> folderId = identityOf(listFolder);
+    const int folderError = errno;
+    const std::optional<Identity> listId = identityOf(list);
+    bool failed = false;
+    auto refuse = [&](const QByteArray &path, const QString &why) {
+        message(path, why);
+        failed = true;
+    };
+    // The list keeps bare names and Load looks for them beside the list, so with our format a
+    // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
+    const QString elsewhere =
+        QStringLiteral("not in the list's folder %1: a list keeps only the bare name of a file, "
+                       "and finds the file beside the list")
+            .arg(QString::fromLocal8Bit(shownFolder));
+    if (!options.md5sum && !folderId) {
+        refuse(list, EInOutError::messageFor(folderError, false));
+        return 2;
+    }
+
+    std::vector<QByteArray> paths;
+    for (const QByteArray &operand : options.operands) {
+        struct stat info
+        {};
+        if (::stat(operand.constData(), &info) != 0) {
+            const int error = errno;
+            refuse(operand, error == ENOENT || error == ENOTDIR
+                                ? verdictReason(RowVerdict::Missing)
+                                : verdictReason(RowVerdict::Unreadable, error));
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (!options.md5sum && !(Identity{info.st_dev, info.st_ino} == *folderId)) {
+                refuse(operand, elsewhere);
+                continue;
+            }
+            int error = 0;
+            for (QByteArray &path : regularFilesIn(operand, listId, error))
+                paths.push_back(std::move(path));
+            if (error)
+                refuse(operand, verdictReason(RowVerdict::Unreadable, error));
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            refuse(operand, verdictReason(RowVerdict::NotRegular));
+            continue;
+        }
+        if (!options.md5sum && identityOf(folderOf(operand)) != folderId) {
+            refuse(operand, elsewhere);
+            continue;
+        }
+        paths.push_back(operand);
+    }
+    if (failed) {
+        message(list + ": not written");
+        return 2;
+    }
+
+    std::vector<TMD5Digest> digests(paths.size());
+    digestWithProgress(options, paths, [&](qsizetype i, const FileResult &result) {
+        if (result.fault == FileResult::Fault::None)
+            digests[size_t(i)] = result.digest;
+        else
+            refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));
+    });
+    if (failed) {
+        message(list + ": not written");
+        return 2;
+    }
+
+    PosixFileSystem fs;
+    try {
+        const Interrupts::WritingGuard writing;
+        if (options.md5sum) {
+            TextFileWriter file(list, fs);
+            for (size_t i = 0; i < paths.size(); ++i)
+                file.write(md5sumLine(digests[i], paths[i]));
+            file.commit();
+        } else {
+            CellStore cells;
+            cells.SetRowCount(int(paths.size()) + 1);
+            for (size_t i = 0; i < paths.size(); ++i) {
+                cells.SetCells(FingerprintColumn, int(i) + 1, FingerprintText(digests[i]));
+                cells.SetCells(FileNameColumn, int(i) + 1, paths[i]);
+            }
+            WriteListFile(cells, list, fs);
+        }
+    } catch (const Exception &e) {
+        message(list, e.Message());
+        return 2;
+    }
+    if (!options.quiet) {
+        const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +
+                                   (paths.size() == 1 ? " file" : " files") + " in " + list + '\n';
+        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int runCheck(const Options &options)
+{
+    int status = 0;
+    switch (options.action) {
+    case Options::Action::Help:
+        writeOut(helpText());
+        break;
+    case Options::Action::Version:
+        writeOut(versionText());
+        break;
+    case Options::Action::Verify:
+        status = verify(options);
+        break;
+    case Options::Action::Create:
+        status = create(options);
+        break;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        message(QByteArrayLiteral("cannot write the results: ") + QByteArray(std::strerror(errno)));
+        return 2;
+    }
+    return status;
+}

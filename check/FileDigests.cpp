@@ -1,0 +1,125 @@
+#include "check/FileDigests.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <sched.h>
+
+namespace {
+
+class BatchEngine final : public DigestEngine
+{
+public:
+    void digestFiles(qsizetype count, const PathOf &pathOf, const ResultDone &done) override
+    {
+        m_batch.digestFiles(count, pathOf, done);
+    }
+
+private:
+    MD5Batch m_batch;
+};
+
+} // namespace
+
+std::unique_ptr<DigestEngine> makeDigestEngine()
+{
+    return std::make_unique<BatchEngine>();
+}
+
+int processorCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
+                   const std::function<void()> &waiting, int interval)
+{
+    const qsizetype count = qsizetype(paths.size());
+    if (count == 0)
+        return;
+    // More threads than files would idle; thousands would only fail to start.
+    constexpr qsizetype MaxThreads = 1024;
+    threads = int(std::clamp<qsizetype>(threads, 1, std::min(count, MaxThreads)));
+    // Threads take consecutive runs of files, small enough that every thread stays busy to the
+    // end, large enough that a batch fills its lanes. One thread takes them all in one batch.
+    const qsizetype chunk =
+        threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 4), 1, 1024);
+
+    std::vector<FileResult> results(static_cast<size_t>(count));
+    std::vector<char> ready(static_cast<size_t>(count), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+
+    auto work = [&] {
+        try {
+            const auto engine = makeDigestEngine();
+            for (;;) {
+                const qsizetype first = next.fetch_add(chunk);
+                if (first >= count || stop)
+                    return;
+                const qsizetype length = std::min(chunk, count - first);
+                engine->digestFiles(
+                    length, [&](qsizetype i) { return paths[size_t(first + i)]; },
+                    [&](qsizetype i, const FileResult &result) {
+                        if (stop)
+                            throw std::exception();
+                        const size_t at = size_t(first + i);
+                        results[at] = result;
+                        const std::lock_guard lock(mutex);
+                        ready[at] = 1;
+                        changed.notify_one();
+                    });
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!stop && !failure)
+                failure = std::current_exception();
+            stop = true;
+            changed.notify_one();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+
+    try {
+        qsizetype shown = 0;
+        while (shown < count) {
+            qsizetype end = shown;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(interval),
+                                 [&] { return ready[size_t(shown)] || failure; });
+                if (failure)
+                    break;
+                while (end < count && ready[size_t(end)])
+                    ++end;
+            }
+            for (; shown < end; ++shown)
+                done(shown, results[size_t(shown)]);
+            waiting();
+        }
+    } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+    }
+    stop = true;
+    for (auto &worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,150 @@
+#include "check/Md5sumList.h"
+
+#include "files/FileSystem.h"
+#include "files/TextFile.h"
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape(QByteArray &name)
+{
+    QByteArray plain;
+    plain.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) != '\\') {
+            plain += name.at(i);
+            continue;
+        }
+        if (++i == name.size())
+            return false;
+        if (name.at(i) == '\\')
+            plain += '\\';
+        else if (name.at(i) == 'n')
+            plain += '\n';
+        else if (name.at(i) == 'r')
+            plain += '\r';
+        else
+            return false;
+    }
+    name = plain;
+    return true;
+}
+
+} // namespace
+
+QByteArray md5sumHex(const TMD5Digest &digest)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    QByteArray text(2 * qsizetype(digest.size()), '0');
+    for (size_t i = 0; i < digest.size(); ++i) {
+        text[qsizetype(2 * i)] = hexDigits[digest[i] >> 4];
+        text[qsizetype(2 * i + 1)] = hexDigits[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+{
+    const bool escaped = name.contains('\n') || name.contains('\r') || name.contains('\\');
+    QByteArray line;
+    line.reserve(name.size() + 36);
+    if (escaped)
+        line += '\\';
+    line += md5sumHex(digest);
+    line += "  ";
+    if (escaped) {
+        for (char c : name) {
+            if (c == '\\')
+                line += "\\\\";
+            else if (c == '\n')
+                line += "\\n";
+            else if (c == '\r')
+                line += "\\r";
+            else
+                line += c;
+        }
+    } else {
+        line += name;
+    }
+    line += '\n';
+    return line;
+}
+
+std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty() || line.startsWith('#'))
+        return std::nullopt;
+
+    Md5sumRow row;
+    qsizetype at = 0;
+    const bool escaped = line.startsWith('\\');
+    if (escaped)
+        ++at;
+    if (line.size() < at + 34)
+        return row;
+    for (size_t i = 0; i < row.digest.size(); ++i) {
+        const int high = hexValue(line.at(at++));
+        const int low = hexValue(line.at(at++));
+        if (high < 0 || low < 0)
+            return row;
+        row.digest[i] = quint8(high << 4 | low);
+    }
+    if (line.at(at) != ' ' && line.at(at) != '\t')
+        return row;
+    ++at;
+    if (at < line.size() && (line.at(at) == ' ' || line.at(at) == '*'))
+        ++at;
+    row.name = line.mid(at);
+    if (row.name.isEmpty() || (escaped && !unescape(row.name)))
+        return row;
+    row.formed = true;
+    return row;
+}
+
+std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
+{
+    const int fd = fs.openForReading(path);
+    if (fd < 0)
+        throwInOutError(-fd, path, fs);
+    QByteArray text;
+    static constexpr qint64 BlockSize = 64 * 1024;
+    for (;;) {
+        const qsizetype used = text.size();
+        text.resize(used + BlockSize);
+        const qint64 n = fs.read(fd, text.data() + used, BlockSize);
+        if (n < 0) {
+            fs.close(fd);
+            throwInOutError(int(-n), path, fs);
+        }
+        text.resize(used + n);
+        if (n == 0)
+            break;
+    }
+    fs.close(fd);
+
+    std::vector<Md5sumRow> rows;
+    qsizetype start = 0;
+    for (qsizetype number = 1; start < text.size(); ++number) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        if (auto row = parseMd5sumLine(text.mid(start, end - start))) {
+            row->lineNumber = number;
+            rows.push_back(std::move(*row));
+        }
+        start = end + 1;
+    }
+    return rows;
+}

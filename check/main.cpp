@@ -1,0 +1,41 @@
+#include "check/Check.h"
+#include "check/Interrupts.h"
+#include "check/Options.h"
+#include "check/Progress.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace {
+
+void onStop()
+{
+    clearProgressLine();
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Interrupts::install(onStop);
+    const Options options = parseOptions(argc - 1, argv + 1);
+    if (!options.error.isEmpty()) {
+        const QByteArray text = "quorvid-check: " + options.error.toLocal8Bit() +
+                                "\nTry 'quorvid-check --help' for more.\n";
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 2;
+    }
+    try {
+        return runCheck(options);
+    } catch (const std::exception &e) {
+        // Out of memory, or a thread that could not start: said, never a silent abort.
+        onStop();
+        const QByteArray text =
+            QByteArrayLiteral("quorvid-check: ") +
+            (dynamic_cast<const std::bad_alloc *>(&e) ? "out of memory" : e.what()) + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 2;
+    }
+}
