@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -49,6 +50,7 @@ private slots:
     void exceptionInHandlerReachesErrorBox();
     void exitClosesWithUnsavedList();
     void settingsReachTheCommands();
+    void saveAsIntoMissingFolderRefusedByDialog();
     void badSoundValueStopsStartupSteps();
 
 private:
@@ -487,6 +489,19 @@ void TestMainWindow::settingsReachTheCommands()
 
     window->ShowErr(2);
     QCOMPARE(fx.beeper.beeps, 1);
+}
+
+void TestMainWindow::saveAsIntoMissingFolderRefusedByDialog()
+{
+    m_fx->chooser.refuseLikeDialog = true;
+    const QByteArray missing = QFile::encodeName(m_fx->programDir.filePath(QStringLiteral("gone")));
+    m_fx->chooser.answer({missing + "/list.fpt"});
+    triggerItem("SaveAsFingerprints1");
+    QCOMPARE(m_fx->chooser.refused, QList<QByteArray>{missing + "/list.fpt"});
+    QCOMPARE(m_fx->values.ListFileName, QByteArray());
+    QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("SaveFingerprints1"))->isEnabled());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(missing)));
 }
 
 void TestMainWindow::badSoundValueStopsStartupSteps()
