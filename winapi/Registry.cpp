@@ -2,6 +2,7 @@
 
 #include "files/ByteText.h"
 #include "files/TextFile.h"
+#include "winapi/StartupFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,19 +199,18 @@ FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool
 
 void FileRegistry::load()
 {
-    const QFileInfo info(m_storePath);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray path = QFile::encodeName(m_storePath);
+    const StartupFile file = StartupFile::read(m_fs, path);
+    if (file.outcome == StartupFile::Missing) {
+        // A link to nowhere is the user's: writing would replace it.
+        m_unreadable = QFileInfo(m_storePath).isSymLink();
         return;
-    QFile file(m_storePath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    }
+    if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
         return;
     }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
-        return;
-    }
+    const QByteArray &text = file.text;
 
     QList<QByteArray> physical = text.split('\n');
     if (text.endsWith('\n'))
