@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 using Key = Registry::Key;
 
 namespace {
@@ -738,12 +740,80 @@ void TestRegistry::desktopHttpHandler_data()
                                "[Default Applications]\nx-scheme-handler/https=browser.desktop\n"),
                        QStringLiteral("data/applications/browser.desktop=") + browser}
         << QByteArray() << false;
-    QTest::addRow("added association is no default")
-        << QStringList{userList +
-                           QStringLiteral(
-                               "[Added Associations]\nx-scheme-handler/http=browser.desktop\n"),
+    const auto group = [](const char *name, const QString &ids) {
+        return QStringLiteral("[%1]\nx-scheme-handler/http=%2\n").arg(QLatin1String(name), ids);
+    };
+    const QString cache = QStringLiteral("sys1/applications/mimeinfo.cache=");
+    const QString inSys1 = QStringLiteral("sys1/applications/browser.desktop=") + browser;
+    QTest::addRow("added association without any default")
+        << QStringList{userList + group("Added Associations", QStringLiteral("browser.desktop")),
                        QStringLiteral("data/applications/browser.desktop=") + browser}
+        << QByteArray() << true;
+    QTest::addRow("added association not installed")
+        << QStringList{userList + group("Added Associations", QStringLiteral("gone.desktop"))}
         << QByteArray() << false;
+    QTest::addRow("handler only in mimeinfo.cache")
+        << QStringList{cache +
+                           group("MIME Cache", QStringLiteral("other.desktop;browser.desktop;")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("mimeinfo.cache naming a missing desktop file")
+        << QStringList{cache + group("MIME Cache", QStringLiteral("browser.desktop;"))}
+        << QByteArray() << false;
+    QTest::addRow("mimeinfo.cache naming a file of another folder")
+        << QStringList{cache + group("MIME Cache", QStringLiteral("browser.desktop;")),
+                       QStringLiteral("sys2/applications/browser.desktop=") + browser}
+        << QByteArray() << false;
+    QTest::addRow("mimeinfo.cache of another scheme")
+        << QStringList{cache +
+                           QStringLiteral("[MIME Cache]\nx-scheme-handler/https=browser.desktop\n"),
+                       inSys1}
+        << QByteArray() << false;
+    QTest::addRow("removed association hides the cache's handler")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("browser.desktop;")),
+                       cache + group("MIME Cache", QStringLiteral("browser.desktop;")), inSys1}
+        << QByteArray() << false;
+    QTest::addRow("removed association hides a lower folder's addition")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("browser.desktop")),
+                       QStringLiteral("sysconf/mimeapps.list=") +
+                           group("Added Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << false;
+    QTest::addRow("a lower folder's removal leaves a higher addition")
+        << QStringList{userList + group("Added Associations", QStringLiteral("browser.desktop")),
+                       QStringLiteral("sys1/applications/mimeapps.list=") +
+                           group("Removed Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("a lower folder's removal leaves a higher folder's cache")
+        << QStringList{QStringLiteral("data/applications/mimeinfo.cache=") +
+                           group("MIME Cache", QStringLiteral("browser.desktop")),
+                       QStringLiteral("data/applications/browser.desktop=") + browser,
+                       QStringLiteral("sys1/applications/mimeapps.list=") +
+                           group("Removed Associations", QStringLiteral("browser.desktop"))}
+        << QByteArray() << true;
+    QTest::addRow("removed association leaves a default alone")
+        << QStringList{userList + defaults(QStringLiteral("browser.desktop")) +
+                           group("Removed Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("only the other of two removed")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("other.desktop")),
+                       cache + group("MIME Cache", QStringLiteral("other.desktop;browser.desktop")),
+                       inSys1, QStringLiteral("sys1/applications/other.desktop=") + browser}
+        << QByteArray() << true;
+    QTest::addRow("added association in a desktop's own list does not count")
+        << QStringList{QStringLiteral("config/kde-mimeapps.list=") +
+                           group("Added Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray("KDE") << false;
+    QTest::addRow("default naming a missing desktop file, cache names an installed one")
+        << QStringList{userList + defaults(QStringLiteral("gone.desktop")),
+                       cache + group("MIME Cache", QStringLiteral("browser.desktop")), inSys1}
+        << QByteArray() << true;
+    QTest::addRow("a FIFO in place of mimeapps.list")
+        << QStringList{QStringLiteral("config/mimeapps.list=<fifo>"), inSys1} << QByteArray()
+        << false;
     QTest::addRow("commented out")
         << QStringList{userList +
                            QStringLiteral(
@@ -799,7 +869,13 @@ void TestRegistry::desktopHttpHandler()
 
     for (const QString &entry : files) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        writeFile(m_dir->filePath(entry.left(equals)), entry.mid(equals + 1).toUtf8());
+        const QString path = m_dir->filePath(entry.left(equals));
+        if (entry.mid(equals + 1) == QLatin1String("<fifo>")) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            continue;
+        }
+        writeFile(path, entry.mid(equals + 1).toUtf8());
     }
     const QByteArray root = QFile::encodeName(m_dir->path());
     const char *names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",

@@ -78,8 +78,11 @@ public:
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
     // empty or relative.
     static QString defaultStorePath();
-    // Whether the desktop has a default application for x-scheme-handler/http, from the XDG
-    // mimeapps.list files and the .desktop files they name.
+    // Whether the desktop has an application for x-scheme-handler/http, looked up as the
+    // freedesktop MIME applications rules say: the defaults of the mimeapps.list files of the
+    // config and data folders, then their added associations and the applications folders'
+    // mimeinfo.cache, less the removed associations. An ID counts only when its desktop file is
+    // installed (and not Hidden).
     static bool desktopHasHttpHandler();
 
     const QString &storePath() const { return m_storePath; }
