@@ -44,6 +44,7 @@ private slots:
     void keyListOfProgramBuffer();
     void missingFile();
     void readOnceAtTheFirstCall();
+    void manySections();
     void pathBytesReachTheFileSystem();
     void onlyRegularFilesRead_data();
     void onlyRegularFilesRead();
@@ -359,6 +360,20 @@ void TestProfileFile::readOnceAtTheFirstCall()
     QCOMPARE(file.keyNames("Filters"), (QList<QByteArray>{"a", "b"}));
     // A new reader, as at the next start, sees the edit.
     QCOMPARE(ProfileFile(path, m_fs).keyNames("Filters"), (QList<QByteArray>{"b", "c"}));
+}
+
+void TestProfileFile::manySections()
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "[s" + QByteArray::number(i) + "]\nk=" + QByteArray::number(i) + "\n";
+    text += "[S0]\nk=later\nj=x\n";
+    const ProfileFile file(write(text), m_fs);
+    QCOMPARE(file.value("s0", "k", "dflt"), QByteArray("0"));
+    QCOMPARE(file.value("s1500", "k", "dflt"), QByteArray("1500"));
+    QCOMPARE(file.value("s2999", "k", "dflt"), QByteArray("2999"));
+    QCOMPARE(file.value("s0", "j", "dflt"), QByteArray("dflt"));
+    QCOMPARE(file.keyNames("s0"), QList<QByteArray>{"k"});
 }
 
 void TestProfileFile::pathBytesReachTheFileSystem()
