@@ -151,6 +151,7 @@ private slots:
     void firstStartWithoutSettingsFile();
     void firstStartSeedsRegistryThenRegistryCounts();
     void numberSoundFailsEveryStart();
+    void handEditedStoreKeepsItsSettingsKey();
     void registrySound_data();
     void registrySound();
     void registryFailures_data();
@@ -319,6 +320,22 @@ void TestSettings::numberSoundFailsEveryStart()
     QFile file(storePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\"Sound\"=dword:00000001"));
+}
+
+void TestSettings::handEditedStoreKeepsItsSettingsKey()
+{
+    // A line the store does not understand, ending in "\\", where the first start writes next.
+    writeFile(storePath(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\r\n"
+                           "\"Note\"=hex:see,below,\\\\\r\n");
+    writeSettings("[Settings]\nSound=1\n");
+    QCOMPARE(startWithStore(), true);
+    // Later starts find the Settings key, so the file's Sound no longer counts.
+    writeSettings("[Settings]\nSound=0\n");
+    QCOMPARE(startWithStore(), true);
+    QCOMPARE(startWithStore(), true);
+    const QByteArray text = readFile(storePath());
+    QCOMPARE(text.count("[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]"), 1);
+    QVERIFY(text.contains("\"Note\"=hex:see,below,\\\\\r\n"));
 }
 
 void TestSettings::registrySound_data()
