@@ -230,7 +230,7 @@ void TMainDialog::addSeparator(QMenu *menu, const char *name)
 void TMainDialog::FormCreate()
 {
     const CursorGuard hourglass;
-    SettingsStore settings(m_services.registry, m_services.programFolder);
+    SettingsStore settings(m_services.registry, m_services.fileSystem, m_services.programFolder);
 
     m_values.ProductName = QLatin1String(Identity::ProductName);
     m_values.ProductVersion = QLatin1String(Identity::ProductVersion);

@@ -25,6 +25,7 @@ QString EInOutError::messageFor(int errorCode, bool folderExists)
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR: // Windows says so for a folder where a file is expected
         return QStringLiteral("File access denied");
     default:
         return QStringLiteral("I/O error %1").arg(errorCode);

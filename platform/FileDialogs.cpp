@@ -1,5 +1,10 @@
 #include "platform/FileDialogs.h"
 
+#include "files/FileSystem.h"
+#include "files/Paths.h"
+
+#include <QRegularExpression>
+
 QStringList qtNameFilters(const QString &filter)
 {
     const QStringList fields = filter.split(QLatin1Char('|'));
@@ -7,14 +12,25 @@ QStringList qtNameFilters(const QString &filter)
     // Fields alternate between a description and its pattern; the trailing "|" leaves an
     // empty last field that closes the list.
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        QString patterns = fields.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        patterns = patterns.simplified();
+        QString field = fields.at(i + 1);
+        field.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QStringList patterns = field.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // On Windows "*.*" matches every name, also one without a dot; in Qt that is "*".
+        patterns.replaceInStrings(QRegularExpression(QStringLiteral("^\\*\\.\\*$")),
+                                  QStringLiteral("*"));
         if (patterns.isEmpty())
             continue;
-        result << QStringLiteral("%1 (%2)").arg(fields.at(i), patterns);
+        result << QStringLiteral("%1 (%2)").arg(fields.at(i), patterns.join(QLatin1Char(' ')));
     }
     return result;
+}
+
+bool FileRequest::refuses(const QByteArray &path) const
+{
+    if (!options.testFlag(ofPathMustExist))
+        return false;
+    PosixFileSystem fs;
+    return !fs.isFolder(folderOf(path));
 }
 
 bool TOpenDialog::Execute()

@@ -29,6 +29,10 @@ struct FileRequest
     QString title;
     QByteArray fileName; // proposed file name, a path or a bare name
     TOpenOptions options;
+
+    // Whether the dialog refuses to return path, as Windows' dialog does: with ofPathMustExist, a
+    // path whose folder does not exist. The dialog then stays open.
+    bool refuses(const QByteArray &path) const;
 };
 
 // Shows a file dialog modally. Returns the chosen files as full paths in the dialog's order, or
@@ -52,7 +56,8 @@ private:
 };
 
 // Qt's name filters for a "description|pattern|..." filter: "Lists (*.fpt)" for "Lists|*.fpt";
-// the ";" between patterns becomes a blank. A lone description without pattern is dropped, and
+// the ";" between patterns becomes a blank, and "*.*" becomes "*" (every name, as on Windows,
+// also one without a dot). A lone description without pattern is dropped, and
 // an empty filter gives no name filters at all, so every file shows.
 QStringList qtNameFilters(const QString &filter);
 

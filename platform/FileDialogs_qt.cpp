@@ -1,12 +1,50 @@
 #include "platform/FileDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// QFileDialog returns a new file in a folder that does not exist; Windows' dialog refuses it
+// when the path must exist and stays open, and so does this one.
+class ChooserDialog final : public QFileDialog
+{
+public:
+    ChooserDialog(QWidget *parent, const FileRequest &request)
+        : QFileDialog(parent, request.title), m_request(request)
+    {
+        // A native dialog closes itself before it asks us, so it could not stay open.
+        if (request.kind == FileRequest::Save && request.options.testFlag(ofPathMustExist))
+            setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (fileMode() == QFileDialog::AnyFile && !files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (!info.isDir() && m_request.refuses(QFile::encodeName(files.first()))) {
+                QMessageBox::warning(this, windowTitle(),
+                                     tr("%1\nPath does not exist.\nCheck the path and try again.")
+                                         .arg(QDir::toNativeSeparators(files.first())));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const FileRequest &m_request;
+};
+
+} // namespace
 
 std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &request)
 {
-    QFileDialog dialog(m_parent, request.title);
+    ChooserDialog dialog(m_parent, request);
     dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     if (request.kind == FileRequest::Open)

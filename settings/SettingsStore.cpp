@@ -15,8 +15,8 @@ const QByteArray BrowserKeyPath = "http\\shell\\open\\command";
 
 } // namespace
 
-SettingsStore::SettingsStore(Registry &registry, QByteArray programFolder)
-    : m_registry(registry), m_settingsFile(programFolder + "Quorvid.dat")
+SettingsStore::SettingsStore(Registry &registry, FileSystem &fs, QByteArray programFolder)
+    : m_registry(registry), m_settingsFile(programFolder + "Quorvid.dat", fs)
 {}
 
 SettingsStore::~SettingsStore()

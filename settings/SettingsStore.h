@@ -9,14 +9,17 @@
 
 #include <optional>
 
+class FileSystem;
+
 // The start-up settings: the Sound setting (seeded from the settings file at the first start,
 // then kept in the registry), the file dialogs' filter from the settings file, and the check for
 // a web browser. FormCreate calls these in order and Release in every case.
 class SettingsStore
 {
 public:
-    // programFolder ends with "/"; the settings file is programFolder + "Quorvid.dat".
-    SettingsStore(Registry &registry, QByteArray programFolder);
+    // programFolder ends with "/"; the settings file is programFolder + "Quorvid.dat", read
+    // through fs once, when first needed.
+    SettingsStore(Registry &registry, FileSystem &fs, QByteArray programFolder);
     ~SettingsStore();
 
     SettingsStore(const SettingsStore &) = delete;

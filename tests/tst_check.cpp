@@ -256,7 +256,7 @@ void TestCheck::exitStatus_data()
         << "quorvid-check: DIR/nowhere/week.fpt: Invalid filename\n" + summary(0, 0, 0);
     QTest::addRow("list is a folder")
         << QByteArrayList{"DIR/sub"} << 2 << QByteArray()
-        << "quorvid-check: DIR/sub: I/O error 21\n" + summary(0, 0, 0);
+        << "quorvid-check: DIR/sub: File access denied\n" + summary(0, 0, 0);
     QTest::addRow("no list") << QByteArrayList{} << 2 << QByteArray()
                              << QByteArray("quorvid-check: no list to verify\n"
                                            "Try 'quorvid-check --help' for more.\n");
@@ -423,7 +423,7 @@ void TestCheck::createKeepsNonUtf8Names()
     // A list can also be the target of a failing write: a folder in its place.
     QVERIFY(QDir().mkpath(QFile::decodeName(path("names/taken.fpt"))));
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
-    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": I/O error 21\n");
+    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": File access denied\n");
     QCOMPARE(refused.status, 2);
 }
 

@@ -618,7 +618,7 @@ void TestListFile::saveFailures_data()
     QTest::addRow("file in place of the folder")
         << QByteArray("plain/list.fpt") << false << int(F::None) << 0 << 1 << "Invalid filename";
     QTest::addRow("folder in place of the list")
-        << QByteArray("sub") << false << int(F::None) << 0 << 1 << "I/O error 21";
+        << QByteArray("sub") << false << int(F::None) << 0 << 1 << "File access denied";
     QTest::addRow("full device") << QByteArray("/dev/full") << false << int(F::None) << 0 << 1
                                  << "I/O error 28";
     QTest::addRow("read-only list")
@@ -707,7 +707,7 @@ void TestListFile::loadFailures_data()
     QTest::addRow("missing folder")
         << QByteArray("gone/list.fpt") << int(F::None) << 0 << "Invalid filename";
     QTest::addRow("folder in place of the list")
-        << QByteArray("sub") << int(F::None) << 0 << "I/O error 21";
+        << QByteArray("sub") << int(F::None) << 0 << "File access denied";
     QTest::addRow("no access") << QByteArray("list.fpt") << int(F::OpenForReading) << EACCES
                                << "File access denied";
     QTest::addRow("too many open files")

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +53,9 @@ private slots:
     void exceptionInHandlerReachesErrorBox();
     void exitClosesWithUnsavedList();
     void settingsReachTheCommands();
+    void saveAsIntoMissingFolderRefusedByDialog();
+    void fifoInPlaceOfAStartupFile_data();
+    void fifoInPlaceOfAStartupFile();
     void badSoundValueStopsStartupSteps();
 
 private:
@@ -487,6 +494,58 @@ void TestMainWindow::settingsReachTheCommands()
 
     window->ShowErr(2);
     QCOMPARE(fx.beeper.beeps, 1);
+}
+
+void TestMainWindow::saveAsIntoMissingFolderRefusedByDialog()
+{
+    m_fx->chooser.refuseLikeDialog = true;
+    const QByteArray missing = QFile::encodeName(m_fx->programDir.filePath(QStringLiteral("gone")));
+    m_fx->chooser.answer({missing + "/list.fpt"});
+    triggerItem("SaveAsFingerprints1");
+    QCOMPARE(m_fx->chooser.refused, QList<QByteArray>{missing + "/list.fpt"});
+    QCOMPARE(m_fx->values.ListFileName, QByteArray());
+    QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("SaveFingerprints1"))->isEnabled());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(missing)));
+}
+
+void TestMainWindow::fifoInPlaceOfAStartupFile_data()
+{
+    QTest::addColumn<bool>("store"); // else the settings file
+    QTest::addColumn<QStringList>("shown");
+    QTest::addRow("registry store") << true << QStringList{"Failed to create key Settings."};
+    QTest::addRow("settings file") << false << QStringList{};
+}
+
+void TestMainWindow::fifoInPlaceOfAStartupFile()
+{
+    QFETCH(bool, store);
+    QFETCH(QStringList, shown);
+    WindowFixture fx;
+    const QString path = store ? fx.configDir.filePath(QStringLiteral("Quorvid.reg"))
+                               : fx.programDir.filePath(QStringLiteral("Quorvid.dat"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (store)
+        fx.writeSettings("[Filters]\na=All files|*\n");
+
+    // No one writes to the FIFO: a start that waited for it would never end.
+    QElapsedTimer clock;
+    clock.start();
+    // The fixture's store was read before the FIFO was made; a new start reads it again.
+    FileRegistry registry(fx.configDir.filePath(QStringLiteral("Quorvid.reg")), fx.fileSystem,
+                          [] { return true; });
+    MainDialogServices services = fx.services();
+    ProgramValues values;
+    TMainDialog window(values,
+                       {services.chooser, services.errorBox, services.beeper, services.shell,
+                        registry, services.fileSystem, services.programFolder});
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(fx.errorBox.shown, shown);
+    QCOMPARE(values.DialogFilter, QString());
+    QCOMPARE(values.BrowserInstalled, !store);
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
 void TestMainWindow::badSoundValueStopsStartupSteps()

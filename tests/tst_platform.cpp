@@ -5,11 +5,21 @@
 #include "support/FakeChooser.h"
 #include "support/Fakes.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -25,6 +35,11 @@ private slots:
     void nameFilters();
     void openDialogKeepsLastFiles();
     void saveDialogReturnsChosenPath();
+    void pathMustExist_data();
+    void pathMustExist();
+    void realDialogListsByFilter_data();
+    void realDialogListsByFilter();
+    void realSaveDialogRefusesMissingFolder();
     void folderOfPath_data();
     void folderOfPath();
     void programFolderIsTheExecutablesFolder();
@@ -86,6 +101,12 @@ void TestPlatform::nameFilters_data()
     QTest::addRow("several patterns of one pair")
         << "Texts|*.txt;*.md|" << QStringList{"Texts (*.txt *.md)"};
     QTest::addRow("a lone | from an empty value") << "|" << QStringList();
+    QTest::addRow("*.* is every name")
+        << "All files|*.*|Lists|*.fpt;*.*|" << QStringList{"All files (*)", "Lists (*.fpt *)"};
+    QTest::addRow("*.* in the description stays")
+        << "All files (*.*)|*.*|" << QStringList{"All files (*.*) (*)"};
+    QTest::addRow("other dotted patterns stay as written")
+        << "Some|*.*x;a.*;*.;x*.*|" << QStringList{"Some (*.*x a.* *. x*.*)"};
     QTest::addRow("description without pattern is dropped")
         << "Lists|*.fpt|Orphan|" << QStringList{"Lists (*.fpt)"};
 }
@@ -135,6 +156,160 @@ void TestPlatform::saveDialogReturnsChosenPath()
     chooser.cancel();
     QVERIFY(!dialog.Execute());
     QCOMPARE(dialog.FileName, QByteArray("/lists/week.fpt"));
+}
+
+void TestPlatform::pathMustExist_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("path"); // below a temporary folder that holds "sub/"
+    QTest::addColumn<bool>("refused");
+    const int mustExist = int(TOpenOptions(ofOverwritePrompt) | ofPathMustExist);
+    QTest::addRow("folder exists") << mustExist << "sub/list.fpt" << false;
+    QTest::addRow("folder missing") << mustExist << "gone/list.fpt" << true;
+    QTest::addRow("folder of the folder missing") << mustExist << "gone/deeper/list.fpt" << true;
+    QTest::addRow("a file in place of the folder") << mustExist << "sub/plain/list.fpt" << true;
+    QTest::addRow("folder missing, option not set")
+        << int(ofOverwritePrompt) << "gone/list.fpt" << false;
+}
+
+void TestPlatform::pathMustExist()
+{
+    QFETCH(int, options);
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    QFile plain(dir.filePath(QStringLiteral("sub/plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QByteArray full = QFile::encodeName(dir.filePath(path));
+
+    FakeChooser chooser;
+    chooser.refuseLikeDialog = true;
+    chooser.answer({full});
+    TSaveDialog dialog(chooser);
+    dialog.FileName = "default.fpt";
+    dialog.Options = TOpenOptions(options);
+    QCOMPARE(dialog.Execute(), !refused);
+    QCOMPARE(chooser.requests.last().refuses(full), refused);
+    // A refused path never reaches the caller.
+    QCOMPARE(dialog.FileName, refused ? QByteArray("default.fpt") : full);
+}
+
+namespace {
+
+// Calls step with the modal widget of type T as soon as one is up, polling the event loop for
+// at most five seconds.
+template <typename T> void whenModal(std::function<void(T *)> step)
+{
+    auto *timer = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, step] {
+        T *widget = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!widget && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (widget)
+            step(widget);
+    });
+    timer->start(10);
+}
+
+// The names that the dialog's file list shows, enabled, in its current folder.
+QStringList listedNames(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (!view)
+        return names;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (model->flags(index).testFlag(Qt::ItemIsEnabled))
+            names << index.data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestPlatform::realDialogListsByFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addRow("*.* lists names without a dot")
+        << "All files|*.*|" << QStringList{"list.fpt", "noext"};
+    QTest::addRow("*.fpt leaves the others out") << "Lists|*.fpt|" << QStringList{"list.fpt"};
+    QTest::addRow("no filter lists everything") << "" << QStringList{"list.fpt", "noext"};
+}
+
+void TestPlatform::realDialogListsByFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, listed);
+    QTemporaryDir dir;
+    for (const char *name : {"noext", "list.fpt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QStringList shown;
+    whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        // The folder is read in the background: wait until the list is what it should be.
+        auto *poll = new QTimer(dialog);
+        const QDeadlineTimer deadline(5000);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, poll, dialog, deadline] {
+            shown = listedNames(dialog);
+            if (shown == listed || deadline.hasExpired()) {
+                poll->stop();
+                dialog->reject();
+            }
+        });
+        poll->start(10);
+    });
+    QtFileChooser chooser(nullptr);
+    FileRequest request{FileRequest::Open, filter, QStringLiteral("Pick"),
+                        QFile::encodeName(dir.filePath(QStringLiteral("list.fpt"))),
+                        TOpenOptions(ofPathMustExist) | ofFileMustExist};
+    QVERIFY(!chooser.choose(request));
+    QCOMPARE(shown, listed);
+}
+
+void TestPlatform::realSaveDialogRefusesMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone/list.fpt"));
+    const QString present = dir.filePath(QStringLiteral("list.fpt"));
+
+    QString warning;
+    bool openAfterRefusal = false;
+    whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(missing);
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            warning = box->text();
+            box->accept();
+        });
+        // As the Save button does; returns once the warning is closed.
+        QMetaObject::invokeMethod(dialog, "accept");
+        openAfterRefusal = dialog->isVisible();
+        edit->setText(present);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtFileChooser chooser(nullptr);
+    FileRequest request{FileRequest::Save, QStringLiteral("Lists|*.fpt|"),
+                        QStringLiteral("Save List As"), "default.fpt",
+                        TOpenOptions(ofOverwritePrompt) | ofPathMustExist};
+    const auto chosen = chooser.choose(request);
+    QVERIFY(openAfterRefusal);
+    QVERIFY2(warning.contains(missing) && warning.contains(QStringLiteral("Path does not exist")),
+             qPrintable(warning));
+    QVERIFY(chosen);
+    QCOMPARE(*chosen, QList<QByteArray>{QFile::encodeName(present)});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
 void TestPlatform::folderOfPath_data()
@@ -223,5 +398,5 @@ void TestPlatform::desktopShellHandsOverToTheDesktop()
                  QString(directory).replace(QStringLiteral("<folder>"), folder));
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
+QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +45,16 @@ private slots:
     void failedWriteKeepsOldStore_data();
     void failedWriteKeepsOldStore();
     void storeInPlaceOfFolderIsNeverOverwritten();
+    void lineEndsOfTheStoreKept_data();
+    void lineEndsOfTheStoreKept();
+    void namesReadBackAsWritten_data();
+    void namesReadBackAsWritten();
+    void unrepresentableNamesRefused_data();
+    void unrepresentableNamesRefused();
+    void writtenLineNeverTakenAsContinuation_data();
+    void writtenLineNeverTakenAsContinuation();
+    void randomRoundTrip_data();
+    void randomRoundTrip();
 
     void defaultStorePath_data();
     void defaultStorePath();
@@ -360,6 +372,291 @@ void TestRegistry::storeInPlaceOfFolderIsNeverOverwritten()
     QCOMPARE(readFile(storePath() + QStringLiteral("/inside")), QByteArray("x"));
 }
 
+void TestRegistry::lineEndsOfTheStoreKept_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addRow("CR LF") << QByteArray("\r\n");
+    QTest::addRow("LF") << QByteArray("\n");
+}
+
+void TestRegistry::lineEndsOfTheStoreKept()
+{
+    QFETCH(QByteArray, lineEnd);
+    QByteArray old = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\n"
+                     "; kept\n\"Old\"=hex:01,\\\n  02\n";
+    old.replace("\n", lineEnd);
+    writeFile(storePath(), old);
+    {
+        FileRegistry registry(storePath(), m_fs, noHandler);
+        const auto program = registry.createKey(Registry::HkeyCurrentUser, ProgramKey);
+        QVERIFY(program);
+        QVERIFY(registry.setStringValue(*program, "New", "x"));
+        QVERIFY(registry.setValue(*program, "Old", Registry::RegBinary, QByteArray(100, 'b')));
+        const auto settings = registry.createKey(*program, "Settings");
+        QVERIFY(settings);
+        QVERIFY(registry.setValue(*settings, "Long", Registry::RegBinary, QByteArray(300, 'a')));
+        QVERIFY(registry.setStringValue(*settings, "Sound", "1"));
+    }
+    const QByteArray text = readFile(storePath());
+    // Every line, read or written (header, continuations, new keys and values), ends alike.
+    QByteArray other = text;
+    other.replace(lineEnd, "");
+    QVERIFY2(!other.contains('\n') && !other.contains('\r'), text.constData());
+    QVERIFY2(text.startsWith("REGEDIT4" + lineEnd), text.constData());
+    QVERIFY2(text.contains("; kept" + lineEnd), text.constData());
+
+    FileRegistry reread(storePath(), m_fs, noHandler);
+    const auto settings = reread.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
+                                         Registry::Access::KeyRead);
+    QVERIFY(settings);
+    QCOMPARE(reread.queryValueData(*settings, "Long"), QByteArray(300, 'a'));
+    QCOMPARE(reread.queryValueData(*settings, "Sound"), QByteArray("1\0", 2));
+    const auto program =
+        reread.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyRead);
+    QVERIFY(program);
+    QCOMPARE(reread.queryValueData(*program, "Old"), QByteArray(100, 'b'));
+    QCOMPARE(reread.queryValueData(*program, "New"), QByteArray("x\0", 2));
+}
+
+void TestRegistry::namesReadBackAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("key");  // below the program's key
+    QTest::addColumn<QByteArray>("name"); // of a hex value long enough to go over lines
+    QTest::addRow("= in the value name") << QByteArray("Settings") << QByteArray("a=b");
+    QTest::addRow("=hex in the value name")
+        << QByteArray("Settings") << QByteArray("x\"=hex:00,\\");
+    QTest::addRow("quotes and backslashes") << QByteArray("Settings") << QByteArray("\\\"\\\"");
+    QTest::addRow("blanks around the value name")
+        << QByteArray("Settings") << QByteArray(" \tname\t ");
+    QTest::addRow("@ as a name is no default value") << QByteArray("Settings") << QByteArray("@");
+    QTest::addRow("non-ASCII") << QByteArray("Einstellungen \xC3\xA4") << QByteArray("\xE9t\xE9");
+    QTest::addRow("key name ending in blanks") << QByteArray("Settings \t") << QByteArray("v");
+    QTest::addRow("key name starting with blanks") << QByteArray("  Settings") << QByteArray("v");
+    QTest::addRow("brackets in the key name") << QByteArray("[a]]") << QByteArray("]");
+    QTest::addRow("quotes and = in the key name") << QByteArray("\"k\"=v") << QByteArray("v");
+}
+
+void TestRegistry::namesReadBackAsWritten()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, name);
+    QByteArray data;
+    for (int i = 0; i < 120; ++i)
+        data += char(i * 7);
+    {
+        FileRegistry registry(storePath(), m_fs, noHandler);
+        const auto handle = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + '\\' + key);
+        QVERIFY(handle);
+        QVERIFY(registry.setValue(*handle, name, Registry::RegBinary, data));
+        QVERIFY(registry.setStringValue(*handle, "after", "z"));
+    }
+    FileRegistry reread(storePath(), m_fs, noHandler);
+    const auto handle = reread.openKey(Registry::HkeyCurrentUser, ProgramKey + '\\' + key,
+                                       Registry::Access::KeyRead);
+    QVERIFY2(handle, readFile(storePath()).constData());
+    QCOMPARE(reread.queryValueData(*handle, name), data);
+    QCOMPARE(reread.queryValueData(*handle, "after"), QByteArray("z\0", 2));
+    if (name == "@")
+        QVERIFY(!reread.queryValueInfo(*handle, QByteArray()));
+    if (key != key.trimmed()) {
+        // The key without its blanks is another key, not made by this.
+        QVERIFY(!reread.openKey(Registry::HkeyCurrentUser, ProgramKey + '\\' + key.trimmed(),
+                                Registry::Access::KeyRead));
+    }
+}
+
+void TestRegistry::unrepresentableNamesRefused_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addRow("LF in a value name") << QByteArray("Settings") << QByteArray("a\n[HKEY_X]\nb");
+    QTest::addRow("CR in a value name") << QByteArray("Settings") << QByteArray("a\rb");
+    QTest::addRow("NUL in a value name") << QByteArray("Settings") << QByteArray("a\0b", 3);
+    QTest::addRow("LF in a key name") << QByteArray("Set\n[HKEY_X]") << QByteArray("v");
+    QTest::addRow("CR in a key name") << QByteArray("Set\rtings") << QByteArray("v");
+    QTest::addRow("NUL in a key name") << QByteArray("Set\0x", 5) << QByteArray("v");
+}
+
+void TestRegistry::unrepresentableNamesRefused()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, name);
+    FileRegistry registry(storePath(), m_fs, noHandler);
+    const auto program = registry.createKey(Registry::HkeyCurrentUser, ProgramKey);
+    QVERIFY(program);
+    QByteArray before = readFile(storePath());
+
+    const auto handle = registry.createKey(*program, key);
+    if (key != "Settings") {
+        QVERIFY(!handle);
+        QVERIFY(!registry.openKey(*program, key, Registry::Access::KeyRead));
+    } else {
+        QVERIFY(handle);
+        before = readFile(storePath());
+        QVERIFY(!registry.setStringValue(*handle, name, "1"));
+        QVERIFY(!registry.setValue(*handle, name, Registry::RegBinary, "1"));
+        QVERIFY(!registry.queryValueInfo(*handle, name));
+    }
+    QCOMPARE(readFile(storePath()), before);
+}
+
+void TestRegistry::writtenLineNeverTakenAsContinuation_data()
+{
+    // Hand-edited lines that end in "\\" in the program's key, where the first start adds its
+    // Settings key and the tests below add values.
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\n";
+    QTest::addRow("bad hex list ending in \\") << head + "\"Note\"=hex:0g,\\\n";
+    QTest::addRow("bad hex list ending in \\\\") << head + "\"Note\"=hex:0g,\\\\\n";
+    QTest::addRow("good hex list cut short at the end") << head + "\"Note\"=hex:01,\\\n";
+    QTest::addRow("without the last LF") << head + "\"Note\"=hex:0g,\\\\";
+    QTest::addRow("CR LF store") << QByteArray(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\r\n"
+        "\"Note\"=hex:0g,\\\\\r\n");
+    QTest::addRow("followed by blank lines") << head + "\"Note\"=hex(2):0g,\\\\\n\n\n";
+    QTest::addRow("a line of its own") << head + "\\\\\n";
+}
+
+void TestRegistry::writtenLineNeverTakenAsContinuation()
+{
+    QFETCH(QByteArray, text);
+    writeFile(storePath(), text);
+    for (int start = 0; start < 3; ++start) {
+        FileRegistry registry(storePath(), m_fs, noHandler);
+        const auto program = registry.createKey(Registry::HkeyCurrentUser, ProgramKey);
+        QVERIFY(program);
+        const auto settings =
+            registry.openKey(*program, "Settings", Registry::Access::KeyAllAccess);
+        if (start == 0) {
+            // The first start: no Settings key yet, so it is made.
+            QVERIFY(!settings);
+            const auto made = registry.createKey(*program, "Settings");
+            QVERIFY(made);
+            QVERIFY(registry.setStringValue(*made, "Sound", "1"));
+            QVERIFY(registry.setStringValue(*program, "Added", "a"));
+        } else {
+            QVERIFY2(settings, readFile(storePath()).constData());
+            QCOMPARE(registry.queryValueData(*settings, "Sound"), QByteArray("1\0", 2));
+            QCOMPARE(registry.queryValueData(*program, "Added"), QByteArray("a\0", 2));
+        }
+    }
+    const QByteArray after = readFile(storePath());
+    QCOMPARE(after.count("Quorvid\\Settings]"), 1);
+    // The hand-edited lines stay as they stood.
+    QVERIFY(after.contains(text.mid(text.indexOf("Quorvid]") + 8).trimmed()));
+}
+
+void TestRegistry::randomRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("start"); // the store before the first call
+    QTest::addRow("no store") << QByteArray();
+    QTest::addRow("hand-edited CR LF store")
+        << QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Junk]\r\n"
+                      "\"bad\"=hex:zz,\\\r\n; note \\\r\n\"Old\"=\"v\"\r\n");
+}
+
+void TestRegistry::randomRoundTrip()
+{
+    QFETCH(QByteArray, start);
+    if (!start.isEmpty())
+        writeFile(storePath(), start);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+
+    // Bytes that names and data draw from: blanks, the format's own characters, non-ASCII, and
+    // now and then what no line can hold.
+    const QByteArray common = "aB z\t=\"\\@[];,-:x\xC3\xA9\xE9\xFF\x1A";
+    const auto text = [&](int maxLength, bool rare) {
+        QByteArray result;
+        const int length = random.bounded(maxLength + 1);
+        for (int i = 0; i < length; ++i) {
+            if (rare && random.bounded(60) == 0)
+                result += "\n\r\0"[random.bounded(3)];
+            else
+                result += common.at(random.bounded(int(common.size())));
+        }
+        return result;
+    };
+    const QList<quint32> types = {
+        Registry::RegNone,  Registry::RegSz,      Registry::RegExpandSz, Registry::RegBinary,
+        Registry::RegDword, Registry::RegMultiSz, Registry::RegQword,    0x1234u,
+        0xffffffffu};
+
+    // What the store should answer: lower-case key path, then lower-case value name.
+    QMap<QByteArray, QMap<QByteArray, std::pair<quint32, QByteArray>>> expected;
+    QList<QByteArray> keys{"Software\\Junk"};
+    {
+        FileRegistry registry(storePath(), m_fs, noHandler);
+        QVERIFY(registry.createKey(Registry::HkeyCurrentUser, keys.first()));
+        expected[keys.first().toLower()];
+    }
+    const auto check = [&] {
+        FileRegistry reread(storePath(), m_fs, noHandler);
+        for (auto key = expected.cbegin(); key != expected.cend(); ++key) {
+            const auto handle =
+                reread.openKey(Registry::HkeyCurrentUser, key.key(), Registry::Access::KeyRead);
+            QVERIFY2(handle, key.key().constData());
+            for (auto value = key->cbegin(); value != key->cend(); ++value) {
+                const auto info = reread.queryValueInfo(*handle, value.key());
+                QVERIFY2(info, value.key().toHex().constData());
+                QCOMPARE(info->type, value->first);
+                QCOMPARE(reread.queryValueData(*handle, value.key()), value->second);
+            }
+        }
+    };
+
+    for (int round = 0; round < 40; ++round) {
+        FileRegistry registry(storePath(), m_fs, noHandler);
+        for (int call = 0; call < 10; ++call) {
+            const QByteArray before = readFile(storePath());
+            if (random.bounded(3) == 0 || keys.size() < 2) {
+                const QByteArray key = "Software\\" + text(12, true);
+                const bool representable = !key.contains('\n') && !key.contains('\r') &&
+                                           !key.contains('\0') && !key.endsWith('\\') &&
+                                           !key.contains("\\\\");
+                const auto handle = registry.createKey(Registry::HkeyCurrentUser, key);
+                QCOMPARE(handle.has_value(), representable);
+                if (!handle) {
+                    QCOMPARE(readFile(storePath()), before);
+                    continue;
+                }
+                keys.append(key);
+                expected[key.toLower()];
+                registry.closeKey(*handle);
+                continue;
+            }
+            const QByteArray key = keys.at(random.bounded(int(keys.size())));
+            const auto handle =
+                registry.openKey(Registry::HkeyCurrentUser, key, Registry::Access::KeyAllAccess);
+            QVERIFY2(handle, key.constData());
+            const QByteArray name = text(10, true);
+            const quint32 type = types.at(random.bounded(int(types.size())));
+            QByteArray data = text(random.bounded(2) ? 200 : 6, true);
+            if (type == Registry::RegSz && random.bounded(2))
+                data += '\0';
+            const bool representable =
+                !name.contains('\n') && !name.contains('\r') && !name.contains('\0');
+            QCOMPARE(registry.setValue(*handle, name, type, data), representable);
+            if (representable)
+                expected[key.toLower()][name.toLower()] = {type, data};
+            else
+                QCOMPARE(readFile(storePath()), before);
+            registry.closeKey(*handle);
+        }
+        check();
+        if (QTest::currentTestFailed()) {
+            qWarning("seed %u, round %d:\n%s", seed, round, readFile(storePath()).constData());
+            return;
+        }
+    }
+    if (start.contains('\r')) {
+        QByteArray other = readFile(storePath());
+        other.replace("\r\n", "");
+        QVERIFY(!other.contains('\n'));
+    }
+}
+
 void TestRegistry::defaultStorePath_data()
 {
     QTest::addColumn<QByteArray>("configHome");
@@ -445,12 +742,80 @@ void TestRegistry::desktopHttpHandler_data()
                                "[Default Applications]\nx-scheme-handler/https=browser.desktop\n"),
                        QStringLiteral("data/applications/browser.desktop=") + browser}
         << QByteArray() << false;
-    QTest::addRow("added association is no default")
-        << QStringList{userList +
-                           QStringLiteral(
-                               "[Added Associations]\nx-scheme-handler/http=browser.desktop\n"),
+    const auto group = [](const char *name, const QString &ids) {
+        return QStringLiteral("[%1]\nx-scheme-handler/http=%2\n").arg(QLatin1String(name), ids);
+    };
+    const QString cache = QStringLiteral("sys1/applications/mimeinfo.cache=");
+    const QString inSys1 = QStringLiteral("sys1/applications/browser.desktop=") + browser;
+    QTest::addRow("added association without any default")
+        << QStringList{userList + group("Added Associations", QStringLiteral("browser.desktop")),
                        QStringLiteral("data/applications/browser.desktop=") + browser}
+        << QByteArray() << true;
+    QTest::addRow("added association not installed")
+        << QStringList{userList + group("Added Associations", QStringLiteral("gone.desktop"))}
         << QByteArray() << false;
+    QTest::addRow("handler only in mimeinfo.cache")
+        << QStringList{cache +
+                           group("MIME Cache", QStringLiteral("other.desktop;browser.desktop;")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("mimeinfo.cache naming a missing desktop file")
+        << QStringList{cache + group("MIME Cache", QStringLiteral("browser.desktop;"))}
+        << QByteArray() << false;
+    QTest::addRow("mimeinfo.cache naming a file of another folder")
+        << QStringList{cache + group("MIME Cache", QStringLiteral("browser.desktop;")),
+                       QStringLiteral("sys2/applications/browser.desktop=") + browser}
+        << QByteArray() << false;
+    QTest::addRow("mimeinfo.cache of another scheme")
+        << QStringList{cache +
+                           QStringLiteral("[MIME Cache]\nx-scheme-handler/https=browser.desktop\n"),
+                       inSys1}
+        << QByteArray() << false;
+    QTest::addRow("removed association hides the cache's handler")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("browser.desktop;")),
+                       cache + group("MIME Cache", QStringLiteral("browser.desktop;")), inSys1}
+        << QByteArray() << false;
+    QTest::addRow("removed association hides a lower folder's addition")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("browser.desktop")),
+                       QStringLiteral("sysconf/mimeapps.list=") +
+                           group("Added Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << false;
+    QTest::addRow("a lower folder's removal leaves a higher addition")
+        << QStringList{userList + group("Added Associations", QStringLiteral("browser.desktop")),
+                       QStringLiteral("sys1/applications/mimeapps.list=") +
+                           group("Removed Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("a lower folder's removal leaves a higher folder's cache")
+        << QStringList{QStringLiteral("data/applications/mimeinfo.cache=") +
+                           group("MIME Cache", QStringLiteral("browser.desktop")),
+                       QStringLiteral("data/applications/browser.desktop=") + browser,
+                       QStringLiteral("sys1/applications/mimeapps.list=") +
+                           group("Removed Associations", QStringLiteral("browser.desktop"))}
+        << QByteArray() << true;
+    QTest::addRow("removed association leaves a default alone")
+        << QStringList{userList + defaults(QStringLiteral("browser.desktop")) +
+                           group("Removed Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray() << true;
+    QTest::addRow("only the other of two removed")
+        << QStringList{userList + group("Removed Associations", QStringLiteral("other.desktop")),
+                       cache + group("MIME Cache", QStringLiteral("other.desktop;browser.desktop")),
+                       inSys1, QStringLiteral("sys1/applications/other.desktop=") + browser}
+        << QByteArray() << true;
+    QTest::addRow("added association in a desktop's own list does not count")
+        << QStringList{QStringLiteral("config/kde-mimeapps.list=") +
+                           group("Added Associations", QStringLiteral("browser.desktop")),
+                       inSys1}
+        << QByteArray("KDE") << false;
+    QTest::addRow("default naming a missing desktop file, cache names an installed one")
+        << QStringList{userList + defaults(QStringLiteral("gone.desktop")),
+                       cache + group("MIME Cache", QStringLiteral("browser.desktop")), inSys1}
+        << QByteArray() << true;
+    QTest::addRow("a FIFO in place of mimeapps.list")
+        << QStringList{QStringLiteral("config/mimeapps.list=<fifo>"), inSys1} << QByteArray()
+        << false;
     QTest::addRow("commented out")
         << QStringList{userList +
                            QStringLiteral(
@@ -506,7 +871,13 @@ void TestRegistry::desktopHttpHandler()
 
     for (const QString &entry : files) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        writeFile(m_dir->filePath(entry.left(equals)), entry.mid(equals + 1).toUtf8());
+        const QString path = m_dir->filePath(entry.left(equals));
+        if (entry.mid(equals + 1) == QLatin1String("<fifo>")) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            continue;
+        }
+        writeFile(path, entry.mid(equals + 1).toUtf8());
     }
     const QByteArray root = QFile::encodeName(m_dir->path());
     const char *names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",

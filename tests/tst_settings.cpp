@@ -6,12 +6,18 @@
 #include "winapi/Registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +151,7 @@ private slots:
     void firstStartWithoutSettingsFile();
     void firstStartSeedsRegistryThenRegistryCounts();
     void numberSoundFailsEveryStart();
+    void handEditedStoreKeepsItsSettingsKey();
     void registrySound_data();
     void registrySound();
     void registryFailures_data();
@@ -152,6 +159,10 @@ private slots:
     void createdSubkeyThatDoesNotOpen();
     void dialogFilter_data();
     void dialogFilter();
+    void dialogFilterOfWholeFiles_data();
+    void dialogFilterOfWholeFiles();
+    void startupFileThatCannotBeRead_data();
+    void startupFileThatCannotBeRead();
     void browserCheck_data();
     void browserCheck();
     void releaseClosesEveryKey();
@@ -168,7 +179,7 @@ private:
     bool startWithStore()
     {
         FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, [] { return false; });
-        SettingsStore store(registry, programFolder());
+        SettingsStore store(registry, m_fs, programFolder());
         return store.LoadSound();
     }
     QByteArray storedSound()
@@ -263,7 +274,7 @@ void TestSettings::firstStartWithoutSettingsFile()
 {
     FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, [] { return false; });
     QCOMPARE(registry.storePath(), storePath());
-    SettingsStore store(registry, programFolder());
+    SettingsStore store(registry, m_fs, programFolder());
     QCOMPARE(store.LoadSound(), false);
     QCOMPARE(store.BuildDialogFilter(), QString());
     QCOMPARE(store.CheckBrowser(), false);
@@ -311,6 +322,22 @@ void TestSettings::numberSoundFailsEveryStart()
     QVERIFY(file.readAll().contains("\"Sound\"=dword:00000001"));
 }
 
+void TestSettings::handEditedStoreKeepsItsSettingsKey()
+{
+    // A line the store does not understand, ending in "\\", where the first start writes next.
+    writeFile(storePath(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid]\r\n"
+                           "\"Note\"=hex:see,below,\\\\\r\n");
+    writeSettings("[Settings]\nSound=1\n");
+    QCOMPARE(startWithStore(), true);
+    // Later starts find the Settings key, so the file's Sound no longer counts.
+    writeSettings("[Settings]\nSound=0\n");
+    QCOMPARE(startWithStore(), true);
+    QCOMPARE(startWithStore(), true);
+    const QByteArray text = readFile(storePath());
+    QCOMPARE(text.count("[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]"), 1);
+    QVERIFY(text.contains("\"Note\"=hex:see,below,\\\\\r\n"));
+}
+
 void TestSettings::registrySound_data()
 {
     QTest::addColumn<quint32>("type");
@@ -353,7 +380,7 @@ void TestSettings::registrySound()
     FakeRegistry registry;
     registry.setValue(SettingsKey, "Sound", type, data);
     writeSettings("[Settings]\nSound=0\n[Filters]\na=A|*.a\n");
-    SettingsStore store(registry, programFolder());
+    SettingsStore store(registry, m_fs, programFolder());
     bool sound = !expected;
     QCOMPARE(errorOf([&] { sound = store.LoadSound(); }), error);
     if (error.isEmpty())
@@ -399,7 +426,7 @@ void TestSettings::registryFailures()
     registry.addKey(BrowserKey);
     writeSettings("[Settings]\nSound=1\n");
     {
-        SettingsStore store(registry, programFolder());
+        SettingsStore store(registry, m_fs, programFolder());
         QCOMPARE(errorOf([&] { store.LoadSound(); }), error);
         // FormCreate stops here and releases the stores.
         store.Release();
@@ -416,7 +443,7 @@ void TestSettings::createdSubkeyThatDoesNotOpen()
     FakeRegistry registry;
     registry.failOpenAfterCreate.insert("Settings");
     writeSettings("[Settings]\nSound=1\n");
-    SettingsStore store(registry, programFolder());
+    SettingsStore store(registry, m_fs, programFolder());
     QCOMPARE(errorOf([&] { QCOMPARE(store.LoadSound(), true); }), QString());
     QVERIFY(!registry.value(SettingsKey, "Sound"));
     store.Release();
@@ -433,8 +460,7 @@ void TestSettings::dialogFilter_data()
         << QStringLiteral("Lists|*.fpt|Text|*.txt;*.text|All|*|");
     QTest::addRow("empty value adds a lone |")
         << QByteArray("[Filters]\na=A|*.a\nempty=\nb=B|*.b\n") << QStringLiteral("A|*.a||B|*.b|");
-    QTest::addRow("line without = reads the default")
-        << QByteArray("[Filters]\nloose\n") << QStringLiteral("*.*|");
+    QTest::addRow("line without = is no filter") << QByteArray("[Filters]\nloose\n") << QString();
     QTest::addRow("duplicate key gives its first value twice")
         << QByteArray("[Filters]\na=1\nA=2\n") << QStringLiteral("1|1|");
     QTest::addRow("section name in other case")
@@ -471,8 +497,161 @@ void TestSettings::dialogFilter()
     QFETCH(QString, expected);
     writeSettings(text);
     FakeRegistry registry;
-    SettingsStore store(registry, programFolder());
+    SettingsStore store(registry, m_fs, programFolder());
     QCOMPARE(store.BuildDialogFilter(), expected);
+}
+
+namespace {
+
+// text as a Windows editor saves it in "Unicode": UTF-16LE after its mark.
+QByteArray utf16le(const QString &text)
+{
+    QStringEncoder toUtf16(QStringConverter::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(toUtf16(text));
+}
+
+} // namespace
+
+void TestSettings::dialogFilterOfWholeFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("subFolder"); // of the program folder, where the program lies
+    QTest::addColumn<QString>("expected");
+
+    QFile shipped(QStringLiteral(QUORVID_DIST_DIR "/Quorvid.dat"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QTest::addRow("the shipped file") << shipped.readAll() << QByteArray()
+                                      << "All files|*|Fingerprint lists|*.fpt|Text files|*.txt|";
+
+    QTest::addRow("a # line and a filter switched off by deleting its =")
+        << QByteArray("; Quorvid settings\r\n[Settings]\r\nSound=0\r\n\r\n[Filters]\r\n"
+                      "# lists first, then all files\r\n"
+                      "Lists=Fingerprint lists|*.fpt\r\n"
+                      "Text Text files|*.txt\r\n"
+                      "All=All files|*.*\r\n")
+        << QByteArray() << "Fingerprint lists|*.fpt|All files|*.*|";
+    QTest::addRow("0x1A after the last filter")
+        << QByteArray("[Filters]\r\nLists=Fingerprint lists|*.fpt\r\nText=Text files|*.txt\x1A")
+        << QByteArray() << "Fingerprint lists|*.fpt|Text files|*.txt|";
+    QTest::addRow("0x1A on a line of its own at the end")
+        << QByteArray("[Filters]\r\nLists=Fingerprint lists|*.fpt\r\nText=Text files|*.txt\r\n"
+                      "\x1A")
+        << QByteArray() << "Fingerprint lists|*.fpt|Text files|*.txt|";
+    QTest::addRow("[Extra after [Filters]")
+        << QByteArray("[Filters]\nLists=Fingerprint lists|*.fpt\n[Extra\nText=Text files|*.txt\n"
+                      "[Settings]\nSound=1\nMore=Other|*.o\n")
+        << QByteArray() << "Fingerprint lists|*.fpt|Text files|*.txt|";
+    QTest::addRow("saved as UTF-16LE")
+        << utf16le(QStringLiteral("[Settings]\r\nSound=0\r\n[Filters]\r\n"
+                                  "Listes=Listes d'empreintes|*.fpt\r\n"
+                                  "Textes=Textes \u00E9crits|*.txt\r\n"
+                                  "Tout=Tous les fichiers|*.*\r\n"))
+        << QByteArray()
+        << QStringLiteral(
+               "Listes d'empreintes|*.fpt|Textes \u00E9crits|*.txt|Tous les fichiers|*.*|");
+    QTest::addRow("program folder named with the byte 0xE9")
+        << QByteArray("[Filters]\r\nLists=Fingerprint lists|*.fpt\r\nAll=All files|*.*\r\n")
+        << QByteArray("caf\xE9/") << "Fingerprint lists|*.fpt|All files|*.*|";
+}
+
+void TestSettings::dialogFilterOfWholeFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, subFolder);
+    QFETCH(QString, expected);
+
+    // Written through POSIX calls: the folder's name may be no UTF-8.
+    const QByteArray folder = programFolder() + subFolder;
+    if (!subFolder.isEmpty())
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const int fd = m_fs.createNew(folder + "Quorvid.dat");
+    QVERIFY(fd >= 0);
+    QCOMPARE(m_fs.write(fd, text.constData(), text.size()), qint64(text.size()));
+    QCOMPARE(m_fs.close(fd), 0);
+
+    FakeRegistry registry;
+    QString filter;
+    {
+        SettingsStore store(registry, m_fs, folder);
+        filter = store.BuildDialogFilter();
+    }
+    if (!subFolder.isEmpty()) {
+        // QTemporaryDir cannot name this folder to remove it.
+        QCOMPARE(::unlink(folder + "Quorvid.dat"), 0);
+        QCOMPARE(::rmdir(folder.constData()), 0);
+    }
+    QCOMPARE(filter, expected);
+}
+
+void TestSettings::startupFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("file"); // "store" or "settings"
+    QTest::addColumn<QString>("kind");
+    for (const char *file : {"store", "settings"}) {
+        for (const char *kind : {"FIFO", "folder", "link to /dev/zero", "larger than 64 MiB"}) {
+            QTest::addRow("%s: %s", file, kind)
+                << QString::fromLatin1(file) << QString::fromLatin1(kind);
+        }
+    }
+}
+
+void TestSettings::startupFileThatCannotBeRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    writeSettings("[Settings]\nSound=1\n[Filters]\na=All files|*\n");
+    const QString path = file == QLatin1String("store")
+                             ? storePath()
+                             : m_program->filePath(QStringLiteral("Quorvid.dat"));
+    const QByteArray bytes = QFile::encodeName(path);
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(bytes.constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("link to /dev/zero")) {
+        QCOMPARE(::symlink("/dev/zero", bytes.constData()), 0);
+    } else {
+        writeFile(path, file == QLatin1String("store")
+                            ? QByteArray("REGEDIT4\n")
+                            : QByteArray("[Settings]\nSound=1\n[Filters]\na=All files|*\n"));
+        QCOMPARE(::truncate(bytes.constData(), off_t(64 * 1024 * 1024 + 1)), 0);
+    }
+
+    // The start-up steps as FormCreate runs them, stopping at the first error.
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    bool sound = false;
+    QString filter;
+    {
+        FileRegistry registry(storePath(), m_fs, [] { return true; });
+        SettingsStore store(registry, m_fs, programFolder());
+        error = errorOf([&] {
+            sound = store.LoadSound();
+            filter = store.BuildDialogFilter();
+            store.CheckBrowser();
+        });
+    }
+    const qint64 elapsed = clock.elapsed();
+
+    if (file == QLatin1String("store")) {
+        // The store cannot take the first start's Sound: the error of a key that cannot be made.
+        QCOMPARE(error, QStringLiteral("Failed to create key Settings"));
+        QCOMPARE(filter, QString());
+        // What stands in the store's place is left as it was.
+        const QFileInfo info(path);
+        QCOMPARE(info.isSymLink(), kind == QLatin1String("link to /dev/zero"));
+        QCOMPARE(info.isDir(), kind == QLatin1String("folder"));
+    } else {
+        // The settings file gives its defaults.
+        QCOMPARE(error, QString());
+        QVERIFY(!sound);
+        QCOMPARE(filter, QString());
+        QCOMPARE(storedSound(), QByteArray("0\0", 2));
+    }
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
 }
 
 void TestSettings::browserCheck_data()
@@ -494,7 +673,7 @@ void TestSettings::browserCheck()
     if (setup == QLatin1String("read only"))
         registry.readOnlyKeys.insert(BrowserKey.toLower());
 
-    SettingsStore store(registry, programFolder());
+    SettingsStore store(registry, m_fs, programFolder());
     store.LoadSound();
     QCOMPARE(registry.open.size(), 1); // the program's key
     QCOMPARE(store.CheckBrowser(), expected);
@@ -510,7 +689,7 @@ void TestSettings::releaseClosesEveryKey()
     FakeRegistry registry;
     registry.addKey(BrowserKey);
     {
-        SettingsStore store(registry, programFolder());
+        SettingsStore store(registry, m_fs, programFolder());
         store.LoadSound();
         store.BuildDialogFilter();
         QVERIFY(!registry.open.isEmpty());
@@ -521,7 +700,7 @@ void TestSettings::releaseClosesEveryKey()
     QCOMPARE(registry.opened, 3);
 
     {
-        SettingsStore store(registry, programFolder());
+        SettingsStore store(registry, m_fs, programFolder());
         QCOMPARE(store.LoadSound(), false);
         QCOMPARE(store.CheckBrowser(), true);
         store.Release();

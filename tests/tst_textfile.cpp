@@ -106,7 +106,7 @@ void TestTextFile::messages_data()
     QTest::addRow("not permitted") << EPERM << true << "File access denied";
     QTest::addRow("read-only file system") << EROFS << true << "File access denied";
     QTest::addRow("device full") << ENOSPC << true << "I/O error 28";
-    QTest::addRow("folder in place of the file") << EISDIR << true << "I/O error 21";
+    QTest::addRow("folder in place of the file") << EISDIR << true << "File access denied";
 }
 
 void TestTextFile::messages()
@@ -131,14 +131,14 @@ void TestTextFile::realFaults_data()
         << false << QByteArray("nodir/list.txt") << "Invalid filename";
     QTest::addRow("read: file as folder")
         << false << QByteArray("plain.txt/list.txt") << "Invalid filename";
-    QTest::addRow("read: folder") << false << QByteArray("sub") << "I/O error 21";
+    QTest::addRow("read: folder") << false << QByteArray("sub") << "File access denied";
     QTest::addRow("write: missing folder")
         << true << QByteArray("nodir/list.txt") << "Invalid filename";
     QTest::addRow("write: file as folder")
         << true << QByteArray("plain.txt/list.txt") << "Invalid filename";
-    QTest::addRow("write: folder") << true << QByteArray("sub") << "I/O error 21";
+    QTest::addRow("write: folder") << true << QByteArray("sub") << "File access denied";
     QTest::addRow("write: folder named with its slash")
-        << true << QByteArray("sub/") << "I/O error 21";
+        << true << QByteArray("sub/") << "File access denied";
     QTest::addRow("write: full device") << true << QByteArray("/dev/full") << "I/O error 28";
 }
 

@@ -1,22 +1,34 @@
 #include "winapi/ProfileFile.h"
 
 #include "files/ByteText.h"
+#include "winapi/StartupFile.h"
 
-#include <QFile>
-
-#include <optional>
+#include <QStringDecoder>
 
 namespace {
 
-struct Entry
+// The function's blanks: space and tab, and the DOS end-of-file byte that editors leave behind.
+bool isProfileBlank(char c)
 {
-    QByteArray name;
-    std::optional<QByteArray> value; // none for a line without "="
-};
+    return isBlank(c) || c == '\x1a';
+}
 
-bool sameName(const QByteArray &a, const QByteArray &b)
+QByteArrayView trimmed(QByteArrayView text)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    while (!text.isEmpty() && isProfileBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isProfileBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// A name or value ends at a NUL, then loses its blanks.
+QByteArray fieldOf(QByteArrayView text)
+{
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    return trimmed(text).toByteArray();
 }
 
 QByteArray withoutQuotes(const QByteArray &value)
@@ -29,51 +41,16 @@ QByteArray withoutQuotes(const QByteArray &value)
     return value;
 }
 
-// The entries of the first section called name; nullopt when the file or the section is missing.
-std::optional<QList<Entry>> readSection(const QByteArray &path, const QByteArray &name)
+// The file's text as 8-bit bytes: UTF-16LE text (with its mark) becomes UTF-8.
+QByteArray eightBitText(QByteArray text)
 {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray text = file.readAll();
+    if (text.startsWith("\xFF\xFE")) {
+        QStringDecoder fromUtf16(QStringConverter::Utf16LE); // drops the mark
+        return QString(fromUtf16(text)).toUtf8();
+    }
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
-
-    std::optional<QList<Entry>> section;
-    bool inSection = false;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = pos;
-        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
-            ++end;
-        const QByteArray line = trimmedBlanks(text.mid(pos, end - pos));
-        pos = end + 1;
-        if (end + 1 < text.size() && text.at(end) == '\r' && text.at(end + 1) == '\n')
-            ++pos;
-
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[')) {
-            if (section)
-                break; // the first section of the name is the only one read
-            qsizetype close = line.indexOf(']');
-            if (close < 0)
-                close = line.size();
-            inSection = sameName(trimmedBlanks(line.mid(1, close - 1)), name);
-            if (inSection)
-                section.emplace();
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            section->append({line, std::nullopt});
-        else
-            section->append({trimmedBlanks(line.left(equals)),
-                             withoutQuotes(trimmedBlanks(line.mid(equals + 1)))});
-    }
-    return section;
+    return text;
 }
 
 // What a C string in a buffer of bufferSize bytes keeps of text.
@@ -91,17 +68,61 @@ QByteArray asBuffered(QByteArray text, int bufferSize)
 
 } // namespace
 
+const ProfileFile::Section *ProfileFile::section(const QByteArray &name) const
+{
+    if (!m_sections) {
+        m_sections.emplace();
+        const StartupFile file = StartupFile::read(m_fs, m_path);
+        // Anything but a readable file gives the defaults, as a missing one does.
+        const QByteArray text =
+            file.outcome == StartupFile::Read ? eightBitText(file.text) : QByteArray();
+
+        Section *current = nullptr; // null outside a section that counts
+        qsizetype pos = 0;
+        while (pos < text.size()) {
+            qsizetype end = pos;
+            while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
+                ++end;
+            const QByteArrayView line = trimmed(QByteArrayView(text).sliced(pos, end - pos));
+            pos = end + 1;
+            if (end + 1 < text.size() && text.at(end) == '\r' && text.at(end + 1) == '\n')
+                ++pos;
+
+            if (line.isEmpty() || line.front() == ';')
+                continue;
+            if (line.front() == '[') {
+                const qsizetype close = line.lastIndexOf(']');
+                if (close > 0) {
+                    const QByteArray key = fieldOf(line.sliced(1, close - 1)).toLower();
+                    // Only the first section of a name is read.
+                    current = m_sections->contains(key) ? nullptr : &(*m_sections)[key];
+                    continue;
+                }
+                // Without "]" the line is no header; it may still be a key.
+            }
+            if (!current)
+                continue;
+            const qsizetype equals = line.indexOf('=');
+            if (equals < 0)
+                continue; // no key
+            const QByteArray keyName = fieldOf(line.first(equals));
+            current->names.append(keyName);
+            const QByteArray lower = keyName.toLower();
+            if (!current->values.contains(lower))
+                current->values.insert(lower, withoutQuotes(fieldOf(line.sliced(equals + 1))));
+        }
+    }
+    const auto it = m_sections->constFind(name.toLower());
+    return it == m_sections->constEnd() ? nullptr : &*it;
+}
+
 QByteArray ProfileFile::value(const QByteArray &section, const QByteArray &key,
                               const QByteArray &defaultValue, int bufferSize) const
 {
-    if (const auto entries = readSection(m_path, section)) {
-        for (const Entry &entry : *entries) {
-            if (!sameName(entry.name, key))
-                continue;
-            if (entry.value)
-                return asBuffered(*entry.value, bufferSize);
-            break;
-        }
+    if (const Section *found = this->section(section)) {
+        const auto it = found->values.constFind(key.toLower());
+        if (it != found->values.constEnd())
+            return asBuffered(*it, bufferSize);
     }
     // The function strips the default's trailing blanks.
     QByteArray fallback = defaultValue;
@@ -113,14 +134,16 @@ QByteArray ProfileFile::value(const QByteArray &section, const QByteArray &key,
 QList<QByteArray> ProfileFile::keyNames(const QByteArray &section, int bufferSize) const
 {
     QList<QByteArray> names;
-    const auto entries = readSection(m_path, section);
-    if (!entries || bufferSize < 2)
+    const Section *found = this->section(section);
+    if (!found || bufferSize < 2)
         return names;
 
     QByteArray buffer;
-    for (const Entry &entry : *entries) {
-        buffer += entry.name;
+    for (const QByteArray &name : found->names) {
+        buffer += name;
         buffer += '\0';
+        if (buffer.size() >= bufferSize)
+            break; // the rest cannot fit anyway
     }
     // The list and its closing NUL must fit; otherwise the function keeps bufferSize - 2 bytes and
     // ends them with two NULs.

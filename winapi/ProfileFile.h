@@ -1,22 +1,36 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
+#include <optional>
+
+class FileSystem;
+
 // Reads an INI settings file the way the Windows profile function GetPrivateProfileStringA does,
-// including what the caller's fixed-size buffer keeps. The file is read again at each call and
-// never written; a missing file, section or key is no error.
+// including what the caller's fixed-size buffer keeps. The file is read once, at the first call,
+// and never written; a missing file, section or key is no error. The path goes to the file
+// system as the bytes it holds. Only a regular file of at most 64 MiB is read (opened without
+// waiting); anything else in its place reads as a missing file.
 //
 // Rules:
-// - Lines end at LF, CR LF or a lone CR; blanks (spaces, tabs) around every line are ignored, and
-//   so are empty lines, lines starting with ";" and lines before the first section.
-// - "[name]" starts a section; the name is what stands between the brackets, trimmed (a line
-//   without "]" takes the rest of the line). Text after the "]" is ignored.
+// - A file that starts with the UTF-16LE mark (FF FE) is UTF-16 text, and its names and values
+//   come back in UTF-8; any other file is 8-bit text, read as its bytes (a UTF-8 mark at its
+//   start is skipped).
+// - Lines end at LF, CR LF or a lone CR. Blanks (space, tab and the DOS end-of-file byte 0x1A)
+//   at either end of a line, name or value are ignored; so are empty lines, lines starting with
+//   ";" and lines before the first section.
+// - A line that starts with "[" and holds a "]" later on starts a section; the name is what
+//   stands between the "[" and the last "]", trimmed, and text after that "]" is ignored. A line
+//   "[name" without "]" is no header: the section before it goes on.
 // - "key=value": the key is the text before the first "=", the value the text after it, both
 //   trimmed. A ";" after the value is part of the value. A value enclosed in a pair of the same
 //   quotation marks (' or ") loses that outer pair, so quotes can keep blanks: " a " reads " a ".
-// - A line without "=" inside a section is a key without a value: it is listed among the key
-//   names, and reading it gives the default.
+// - A line without "=" is no key: it is neither listed among the key names nor read as a value.
+//   So "# note" or "rem note" is skipped, but "#k=v" is a key "#k".
+// - A NUL byte ends the name or value that it stands in; the next line is read as usual. A line
+//   that starts with NUL is no header.
 // - Section and key names match without regard to ASCII letter case. The first section of a
 //   name is the one read, later ones of the same name are not; within it the first key of a name
 //   gives the value, while the key list names every key line as it stands.
@@ -27,7 +41,7 @@ public:
     static constexpr int ValueBufferSize = 1024;
     static constexpr int KeyListBufferSize = 8192;
 
-    explicit ProfileFile(QByteArray path) : m_path(std::move(path)) {}
+    ProfileFile(QByteArray path, FileSystem &fs) : m_path(std::move(path)), m_fs(fs) {}
 
     const QByteArray &path() const { return m_path; }
 
@@ -44,5 +58,16 @@ public:
     QList<QByteArray> keyNames(const QByteArray &section, int bufferSize = KeyListBufferSize) const;
 
 private:
+    struct Section
+    {
+        QList<QByteArray> names;              // every key line's name, in file order
+        QHash<QByteArray, QByteArray> values; // lower-case name: the value of its first line
+    };
+
+    const Section *section(const QByteArray &name) const;
+
     QByteArray m_path;
+    FileSystem &m_fs;
+    // Lower-case section name: its first section. Filled at the first call.
+    mutable std::optional<QHash<QByteArray, Section>> m_sections;
 };

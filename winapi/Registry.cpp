@@ -2,6 +2,7 @@
 
 #include "files/ByteText.h"
 #include "files/TextFile.h"
+#include "winapi/StartupFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,7 +145,40 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
     return std::nullopt; // deletions ("=-") and anything else stay as they are
 }
 
-QByteArray hexList(const QByteArray &prefix, const QByteArray &data)
+// Whether a value line's data is a hex list, the one kind that may go on over lines. The name is
+// parsed first: an "=" inside it is no separator.
+bool isHexValue(const QByteArray &line)
+{
+    qsizetype pos = 0;
+    if (line.startsWith('@'))
+        pos = 1;
+    else if (!parseQuoted(line, pos))
+        return false;
+    while (pos < line.size() && isBlank(line.at(pos)))
+        ++pos;
+    if (pos >= line.size() || line.at(pos) != '=')
+        return false;
+    return trimmedBlanks(QByteArrayView(line).sliced(pos + 1)).startsWith("hex");
+}
+
+// Whether a line's last physical line ends with "\", so that the line after it could be taken as
+// its continuation.
+bool mayContinue(const QByteArray &raw)
+{
+    QByteArray last = raw.mid(raw.lastIndexOf('\n') + 1);
+    if (last.endsWith('\r'))
+        last.chop(1);
+    return trimmedBlanks(last).endsWith('\\');
+}
+
+// A name that a store line cannot hold: REGEDIT4 has no escape for a line break, and a NUL
+// ends the name the registry functions receive.
+bool unrepresentable(const QByteArray &name)
+{
+    return name.contains('\n') || name.contains('\r') || name.contains('\0');
+}
+
+QByteArray hexList(const QByteArray &prefix, const QByteArray &data, const QByteArray &lineEnd)
 {
     // Wrapped as regedit wraps long lists, so the file stays readable.
     QByteArray line = prefix;
@@ -154,7 +188,7 @@ QByteArray hexList(const QByteArray &prefix, const QByteArray &data)
         if (i + 1 < data.size()) {
             line += ',';
             if (line.size() > 76) {
-                result += line + "\\\n";
+                result += line + '\\' + lineEnd;
                 line = "  ";
             }
         }
@@ -162,7 +196,8 @@ QByteArray hexList(const QByteArray &prefix, const QByteArray &data)
     return result + line;
 }
 
-QByteArray formatValue(const QByteArray &name, quint32 type, const QByteArray &data)
+QByteArray formatValue(const QByteArray &name, quint32 type, const QByteArray &data,
+                       const QByteArray &lineEnd)
 {
     QByteArray line = name.isEmpty() ? QByteArray("@") : quoted(name);
     line += '=';
@@ -179,8 +214,8 @@ QByteArray formatValue(const QByteArray &name, quint32 type, const QByteArray &d
         return line + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
     }
     if (type == Registry::RegBinary)
-        return hexList(line + "hex:", data);
-    return hexList(line + "hex(" + QByteArray::number(type, 16) + "):", data);
+        return hexList(line + "hex:", data, lineEnd);
+    return hexList(line + "hex(" + QByteArray::number(type, 16) + "):", data, lineEnd);
 }
 
 } // namespace
@@ -198,23 +233,26 @@ FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool
 
 void FileRegistry::load()
 {
-    const QFileInfo info(m_storePath);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray path = QFile::encodeName(m_storePath);
+    const StartupFile file = StartupFile::read(m_fs, path);
+    if (file.outcome == StartupFile::Missing) {
+        // A link to nowhere is the user's: writing would replace it.
+        m_unreadable = QFileInfo(m_storePath).isSymLink();
         return;
-    QFile file(m_storePath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    }
+    if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
         return;
     }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
-        return;
-    }
+    const QByteArray &text = file.text;
 
     QList<QByteArray> physical = text.split('\n');
     if (text.endsWith('\n'))
         physical.removeLast();
+    // Lines the store writes end as the file's first line ends.
+    if (!physical.isEmpty() && physical.first().endsWith('\r') &&
+        (physical.size() > 1 || text.endsWith('\n')))
+        m_lineEnd = "\r\n";
 
     bool headerSeen = false;
     QByteArray currentKey; // empty outside a key whose values count
@@ -234,7 +272,10 @@ void FileRegistry::load()
         Line entry;
         entry.raw = raw;
         if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray path = trimmedBlanks(line.mid(1, line.size() - 2));
+            // A key's name may end in blanks: only those before the root's name go.
+            QByteArray path = line.mid(1, line.size() - 2);
+            while (!path.isEmpty() && isBlank(path.front()))
+                path.remove(0, 1);
             if (path.isEmpty() || path.startsWith('-')) {
                 currentKey.clear();
             } else {
@@ -243,11 +284,11 @@ void FileRegistry::load()
                 currentKey = path;
             }
         } else if (!currentKey.isEmpty() && (line.startsWith('"') || line.startsWith('@'))) {
-            // A hex list may go on over lines that end with "\".
+            // A hex list may go on over lines that end with "\"; a blank line ends it.
             QByteArray joined = line;
-            const qsizetype equals = joined.indexOf('=');
-            if (equals > 0 && trimmedBlanks(joined.mid(equals + 1)).startsWith("hex")) {
-                while (joined.endsWith('\\') && i + 1 < physical.size()) {
+            if (isHexValue(line)) {
+                while (joined.endsWith('\\') && i + 1 < physical.size() &&
+                       !isBlankLine(physical.at(i + 1))) {
                     joined.chop(1);
                     QByteArray next = physical.at(++i);
                     entry.raw += '\n' + next;
@@ -276,13 +317,12 @@ bool FileRegistry::save()
     if (!QDir().mkpath(info.absolutePath()))
         return false;
 
-    QByteArray text = HeaderLine + '\n';
+    QByteArray text = HeaderLine + m_lineEnd;
     for (const Line &line : std::as_const(m_lines)) {
         if (line.kind == Line::Value && line.changed)
-            text += formatValue(line.name, line.type, line.data);
+            text += formatValue(line.name, line.type, line.data, m_lineEnd) + m_lineEnd;
         else
-            text += line.raw;
-        text += '\n';
+            text += line.raw + '\n'; // a line read keeps its CR
     }
 
     try {
@@ -363,19 +403,27 @@ Registry::Key FileRegistry::addHandle(const QByteArray &path)
 // A new section for the key at the end of the store, after a blank line.
 void FileRegistry::appendKeyHeader(const QByteArray &path)
 {
+    // A blank line never continues another, nor is it taken as a continuation.
     if (!m_lines.isEmpty() && !m_lines.last().isBlank())
-        m_lines.append(Line{});
-    Line header;
+        m_lines.append(madeLine({}));
+    Line header = madeLine('[' + path + ']');
     header.kind = Line::KeyHeader;
-    header.raw = '[' + path + ']';
     header.path = path;
     m_lines.append(header);
+}
+
+// A line the store adds, ending as the file's lines end.
+FileRegistry::Line FileRegistry::madeLine(const QByteArray &text) const
+{
+    Line line;
+    line.raw = text + m_lineEnd.chopped(1);
+    return line;
 }
 
 std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
 {
     const auto path = childPath(parent, subKey);
-    if (!path)
+    if (!path || unrepresentable(subKey))
         return std::nullopt;
     if (!keyExists(*path)) {
         const QList<Line> before = m_lines;
@@ -437,7 +485,7 @@ bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteAr
 bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data)
 {
     const auto path = pathOf(key);
-    if (!path)
+    if (!path || unrepresentable(name))
         return false;
 
     const QList<Line> before = m_lines;
@@ -473,6 +521,10 @@ bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const
                 if (!m_lines.at(i).isBlank())
                     insertAt = i + 1;
             }
+            // Never where a line before could take it as its continuation.
+            const Line &previous = m_lines.at(insertAt - 1);
+            if (!(previous.kind == Line::Value && previous.changed) && mayContinue(previous.raw))
+                m_lines.insert(insertAt++, madeLine({}));
             m_lines.insert(insertAt, value);
         }
     }

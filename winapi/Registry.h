@@ -61,7 +61,11 @@ public:
 
 // The registry kept as a REGEDIT4 text file: read once when constructed, written again whenever
 // a key is created or a value set, through the program's one file writer (a failed write leaves
-// the store as it was). Lines the store does not understand stay in the file as they stand.
+// the store as it was). Lines the store does not understand stay in the file as they stand, and
+// the lines it writes end as the file's lines end (LF or CR LF). Names are written in REGEDIT4's
+// escaped form, so that everything set reads back the same; a key or value name that a line
+// cannot hold (a line break, a NUL) is refused. Only a regular file of at most 64 MiB is read,
+// opened without waiting; anything else in the store's place is never overwritten.
 // HKEY_CLASSES_ROOT\http\shell\open\command (and its parents) exist when hasHttpHandler says
 // so, besides any keys the file holds. Access rights are not modelled: every open is granted.
 class FileRegistry final : public Registry
@@ -74,8 +78,11 @@ public:
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
     // empty or relative.
     static QString defaultStorePath();
-    // Whether the desktop has a default application for x-scheme-handler/http, from the XDG
-    // mimeapps.list files and the .desktop files they name.
+    // Whether the desktop has an application for x-scheme-handler/http, looked up as the
+    // freedesktop MIME applications rules say: the defaults of the mimeapps.list files of the
+    // config and data folders, then their added associations and the applications folders'
+    // mimeinfo.cache, less the removed associations. An ID counts only when its desktop file is
+    // installed (and not Hidden).
     static bool desktopHasHttpHandler();
 
     const QString &storePath() const { return m_storePath; }
@@ -98,6 +105,7 @@ private:
         enum Kind { Verbatim, KeyHeader, Value };
         Kind kind = Verbatim;
         QByteArray raw;  // the line's bytes (continuation lines joined by "\n"), without its LF
+                         // but with the CR of a CR LF
         QByteArray path; // KeyHeader: the key's full path; Value: the path of its key
         QByteArray name; // Value: the value name, empty for the default value "@"
         quint32 type = RegNone;
@@ -116,12 +124,14 @@ private:
     const Line *valueLine(Key key, const QByteArray &name) const;
     Key addHandle(const QByteArray &path);
     void appendKeyHeader(const QByteArray &path);
+    Line madeLine(const QByteArray &text) const;
 
     QString m_storePath;
     FileSystem &m_fs;
     std::function<bool()> m_hasHttpHandler;
     QList<Line> m_lines;
-    bool m_unreadable = false; // the store exists but could not be read: never overwrite it
+    QByteArray m_lineEnd = "\n"; // "\r\n" when the store read used CR LF
+    bool m_unreadable = false;   // the store exists but could not be read: never overwrite it
     QMap<Key, QByteArray> m_handles;
     Key m_nextHandle = 1;
 };

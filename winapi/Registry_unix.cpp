@@ -3,12 +3,19 @@
 
 #include "Identity.h"
 
+#include "files/FileSystem.h"
+#include "winapi/StartupFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace {
+
+const QByteArray HttpScheme = "x-scheme-handler/http";
 
 QString environmentPath(const char *name)
 {
@@ -57,33 +64,50 @@ XdgFolders xdgFolders()
     return folders;
 }
 
-// The value of key in group of a desktop-entry style file (mimeapps.list, .desktop): "#" starts a
-// comment, names are case-sensitive, the first group of the name counts.
-QByteArray desktopEntryValue(const QString &path, const QByteArray &group, const QByteArray &key)
+// The groups of a desktop-entry style file (mimeapps.list, mimeinfo.cache, .desktop): "#" starts
+// a comment, names are case-sensitive, the first group of a name and the first key of a name in
+// it count. Only a regular file is read, without waiting, so nothing in these folders can stop
+// the start.
+using EntryGroups = QHash<QByteArray, QHash<QByteArray, QByteArray>>;
+
+EntryGroups entryGroups(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    bool inGroup = false;
-    bool groupSeen = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    EntryGroups groups;
+    PosixFileSystem fs;
+    const StartupFile file = StartupFile::read(fs, QFile::encodeName(path));
+    if (file.outcome != StartupFile::Read)
+        return groups;
+    QHash<QByteArray, QByteArray> *group = nullptr;
+    for (const QByteArray &raw : file.text.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (line.startsWith('[')) {
-            if (groupSeen)
-                break;
-            inGroup = line == '[' + group + ']';
-            groupSeen = inGroup;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            const QByteArray name = line.mid(1, line.size() - 2);
+            group = groups.contains(name) ? nullptr : &groups[name];
             continue;
         }
-        if (!inGroup)
-            continue;
         const qsizetype equals = line.indexOf('=');
-        if (equals > 0 && line.left(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
+        if (group && equals > 0) {
+            const QByteArray key = line.left(equals).trimmed();
+            if (!group->contains(key))
+                group->insert(key, line.mid(equals + 1).trimmed());
+        }
     }
-    return {};
+    return groups;
+}
+
+// The desktop file IDs that group lists for the scheme, in order.
+QStringList idsIn(const EntryGroups &groups, const char *group)
+{
+    QStringList ids;
+    const QByteArray list = groups.value(group).value(HttpScheme);
+    for (const QByteArray &id : list.split(';')) {
+        const QString name = QFile::decodeName(id.trimmed());
+        if (!name.isEmpty())
+            ids.append(name);
+    }
+    return ids;
 }
 
 // The file of a desktop file ID below an applications folder: "vendor-app.desktop" may also be
@@ -105,41 +129,57 @@ QString desktopFileIn(const QString &folder, const QString &id)
     return {};
 }
 
+QStringList applicationFolders(const XdgFolders &folders)
+{
+    QStringList result{folders.dataHome + QLatin1String("/applications")};
+    for (const QString &dir : folders.dataDirs)
+        result.append(dir + QLatin1String("/applications"));
+    return result;
+}
+
 // Whether the application with this desktop file ID is installed: the first applications folder
 // that holds it decides, and a file marked Hidden counts as deleted.
 bool isInstalled(const XdgFolders &folders, const QString &id)
 {
     if (!id.endsWith(QLatin1String(".desktop")) || id.contains(QLatin1Char('/')))
         return false;
-    QStringList applicationFolders{folders.dataHome + QLatin1String("/applications")};
-    for (const QString &dir : folders.dataDirs)
-        applicationFolders.append(dir + QLatin1String("/applications"));
-    for (const QString &folder : std::as_const(applicationFolders)) {
+    for (const QString &folder : applicationFolders(folders)) {
         const QString file = desktopFileIn(folder, id);
         if (!file.isEmpty())
-            return desktopEntryValue(file, "Desktop Entry", "Hidden") != "true";
+            return entryGroups(file).value("Desktop Entry").value("Hidden") != "true";
     }
     return false;
 }
 
-// The mimeapps.list files in the order they are consulted; the distribution's defaults.list
-// follows each data folder's own lists.
-QStringList mimeAppsLists(const XdgFolders &folders)
+// One folder that mimeapps.list files live in, in the order they are consulted.
+struct ListFolder
+{
+    QString path;
+    bool applications = false; // an applications folder, with its own mimeinfo.cache
+    bool system = false;       // one of the system's applications folders
+};
+
+QList<ListFolder> listFolders(const XdgFolders &folders)
+{
+    QList<ListFolder> result{{folders.configHome}};
+    for (const QString &dir : folders.configDirs)
+        result.append({dir});
+    const QStringList applications = applicationFolders(folders);
+    for (qsizetype i = 0; i < applications.size(); ++i)
+        result.append({applications.at(i), true, i > 0});
+    return result;
+}
+
+// The lists of a folder that may name defaults: the current desktops' own lists first, and in
+// the system's applications folders the distribution's legacy defaults.list last.
+QStringList defaultLists(const XdgFolders &folders, const ListFolder &folder)
 {
     QStringList lists;
-    const auto addLists = [&](const QString &folder) {
-        for (const QString &desktop : folders.desktops)
-            lists.append(folder + QLatin1Char('/') + desktop + QLatin1String("-mimeapps.list"));
-        lists.append(folder + QLatin1String("/mimeapps.list"));
-    };
-    addLists(folders.configHome);
-    for (const QString &dir : folders.configDirs)
-        addLists(dir);
-    addLists(folders.dataHome + QLatin1String("/applications"));
-    for (const QString &dir : folders.dataDirs) {
-        addLists(dir + QLatin1String("/applications"));
-        lists.append(dir + QLatin1String("/applications/defaults.list"));
-    }
+    for (const QString &desktop : folders.desktops)
+        lists.append(folder.path + QLatin1Char('/') + desktop + QLatin1String("-mimeapps.list"));
+    lists.append(folder.path + QLatin1String("/mimeapps.list"));
+    if (folder.system)
+        lists.append(folder.path + QLatin1String("/defaults.list"));
     return lists;
 }
 
@@ -155,13 +195,37 @@ QString FileRegistry::defaultStorePath()
 bool FileRegistry::desktopHasHttpHandler()
 {
     const XdgFolders folders = xdgFolders();
-    for (const QString &list : mimeAppsLists(folders)) {
-        const QByteArray ids =
-            desktopEntryValue(list, "Default Applications", "x-scheme-handler/http");
-        // An entry whose applications are all gone leaves the choice to the next list.
-        for (const QByteArray &id : ids.split(';')) {
-            const QString name = QFile::decodeName(id.trimmed());
-            if (!name.isEmpty() && isInstalled(folders, name))
+    const QList<ListFolder> listed = listFolders(folders);
+
+    // A default names the application outright: the first one installed wins, whatever the
+    // associations say.
+    for (const ListFolder &folder : listed) {
+        for (const QString &list : defaultLists(folders, folder)) {
+            for (const QString &id : idsIn(entryGroups(list), "Default Applications")) {
+                if (isInstalled(folders, id))
+                    return true;
+            }
+        }
+    }
+
+    // Otherwise any associated application: each folder's added associations, then the
+    // applications its mimeinfo.cache lists, less what this folder or one before it removed.
+    QSet<QString> removed;
+    for (const ListFolder &folder : listed) {
+        const EntryGroups list = entryGroups(folder.path + QLatin1String("/mimeapps.list"));
+        for (const QString &id : idsIn(list, "Removed Associations"))
+            removed.insert(id);
+        for (const QString &id : idsIn(list, "Added Associations")) {
+            if (!removed.contains(id) && isInstalled(folders, id))
+                return true;
+        }
+        if (!folder.applications)
+            continue;
+        const EntryGroups cache = entryGroups(folder.path + QLatin1String("/mimeinfo.cache"));
+        for (const QString &id : idsIn(cache, "MIME Cache")) {
+            // The cache speaks for its own folder's files.
+            if (!removed.contains(id) && !desktopFileIn(folder.path, id).isEmpty() &&
+                isInstalled(folders, id))
                 return true;
         }
     }
