@@ -144,7 +144,9 @@ void TSortGrid::SetColWidths(int col, int width)
 void TSortGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    if (currentIndex().isValid() && state() != EditingState)
+    // A cell too long to show whole is not edited in place.
+    if (currentIndex().isValid() && state() != EditingState &&
+        currentIndex().flags().testFlag(Qt::ItemIsEditable))
         edit(currentIndex());
 }
 
