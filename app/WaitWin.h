@@ -24,8 +24,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_image;
-    TBevel *m_bevel;
+    // Set before the children are made, whose arrival the window hears of.
     bool m_built = false;
     bool m_uncovered = false; // a window it owned went away and left a hole to paint
+    QLabel *m_image;
+    TBevel *m_bevel;
 };
