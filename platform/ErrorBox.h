@@ -18,8 +18,8 @@ public:
     // text is shown as it stands; guarded() has already appended the "."
     virtual void show(const QString &text) = 0;
     // The window the box stands above and takes the focus from: the splash while the program
-    // starts, the main window afterwards.
-    virtual void setOwner(QWidget *owner) = 0;
+    // starts, the main window afterwards. A box that opens no window needs none.
+    virtual void setOwner(QWidget *) {}
 };
 
 class MessageBoxErrorBox final : public ErrorBox
