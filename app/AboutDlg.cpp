@@ -53,8 +53,10 @@ TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedSize(378, 323);
     setFont(dialogFont(11));
+    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
     QPalette text = palette();
     text.setColor(QPalette::WindowText, Qt::black);
+    text.setColor(QPalette::Window, Qt::white);
     setPalette(text);
     createComponents();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

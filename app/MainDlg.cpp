@@ -33,6 +33,7 @@ constexpr int ToolBarHeight = 33;
 constexpr int StatusBarHeight = 19;
 constexpr int ClientWidth = 632;
 constexpr int ClientHeight = 410;
+constexpr int ButtonPictureSize = 20;
 
 // Texts handed to the help and shell calls are cut after their 255th character.
 QByteArray cut255(const QByteArray &text)
@@ -116,7 +117,9 @@ QToolButton *TMainDialog::addButton(const char *name, const char *picture, const
     button->setObjectName(QLatin1String(name));
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(QIcon(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture))));
-    button->setIconSize(QSize(24, 24));
+    // The 24 x 24 picture would cover the frame of its 26 x 26 button; shown a little smaller,
+    // it sits inside the frame with a pixel to spare in every style we know.
+    button->setIconSize(QSize(ButtonPictureSize, ButtonPictureSize));
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->setGeometry(left, 4, 26, 26);
@@ -135,8 +138,10 @@ void TMainDialog::createGrid()
     m_sortGrid->setObjectName(QStringLiteral("SortGrid1"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
+    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
     QPalette black = m_sortGrid->palette();
     black.setColor(QPalette::Text, Qt::black);
+    black.setColor(QPalette::Base, Qt::white);
     m_sortGrid->setPalette(black);
     layout->addWidget(m_sortGrid);
 

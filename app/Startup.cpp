@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/Pictures.h"
 #include "app/WaitWin.h"
+#include "platform/ErrorBox.h"
 #include "platform/Sleeper.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
 {
     auto splash = std::make_unique<TWaitDialog>();
     splash->showPainted();
+    // A start-up failure is shown above the splash, which would otherwise hide it.
+    services.errorBox.setOwner(splash.get());
 
     QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
     qApp->setProperty("helpFile", QLatin1String(ApplicationHelpFile));
@@ -30,8 +33,11 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
     m_aboutDialog = std::make_unique<TAboutDialog>(m_values);
     m_mainDialog->setAboutDialog(m_aboutDialog.get());
 
+    // An error box may have stood over the splash: it is drawn whole again before the hold.
+    splash->showPainted();
     // Holds the splash; no events are handled meanwhile, so nothing repaints.
     sleeper.sleep(3000);
+    services.errorBox.setOwner(m_mainDialog.get());
     splash.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "app/Bevel.h"
 #include "app/Pictures.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,6 +35,31 @@ TWaitDialog::TWaitDialog(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     setVisible(true);
+    windowHandle()->installEventFilter(this);
+    m_built = true;
+}
+
+// A widget added after the splash was built is a window it owns: an error box shown over it.
+bool TWaitDialog::event(QEvent *event)
+{
+    if (m_built && event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool TWaitDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            m_uncovered = false;
+    } else if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+               static_cast<QWidget *>(watched)->isWindow()) {
+        m_uncovered = true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TWaitDialog::showPainted()
@@ -45,5 +71,11 @@ void TWaitDialog::showPainted()
     waited.start();
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    // Nothing paints the hole a closed error box leaves until the window system reports it, and
+    // a window manager takes the box's frame away a moment after the box itself.
+    waited.restart();
+    while (m_uncovered && isVisible() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    m_uncovered = false;
     repaint();
 }

@@ -15,10 +15,18 @@ public:
     explicit TWaitDialog(QWidget *parent = nullptr);
 
     // Shows the window in front and paints it before returning, so that it stands fully drawn
-    // through the blocking start-up work that follows.
+    // through the blocking start-up work that follows; also where a window it owned (an error
+    // box) stood over it.
     void showPainted();
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Set before the children are made, whose arrival the window hears of.
+    bool m_built = false;
+    bool m_uncovered = false; // a window it owned went away and left a hole to paint
     QLabel *m_image;
     TBevel *m_bevel;
 };

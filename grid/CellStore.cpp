@@ -77,6 +77,29 @@ std::unique_ptr<char[]> pack(const CellViews &cells)
     return block;
 }
 
+// The length of the UTF-8 sequence that a byte begins; 1 for a byte that begins none.
+qsizetype sequenceLength(unsigned char byte)
+{
+    if (byte >= 0xf8 || byte < 0xc0)
+        return 1;
+    return byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+}
+
+// A cell as the grid shows it: whole, or its first ShownBytes bytes and "…", cut before a UTF-8
+// sequence that would not end within them.
+QString shownCell(QByteArrayView cell)
+{
+    if (cell.size() <= CellStore::ShownBytes)
+        return decodedCell(cell);
+    qsizetype end = CellStore::ShownBytes;
+    qsizetype lead = end - 1;
+    while (lead > end - 4 && (static_cast<unsigned char>(cell[lead]) & 0xc0) == 0x80)
+        --lead;
+    if (lead + sequenceLength(static_cast<unsigned char>(cell[lead])) > end)
+        end = lead;
+    return decodedCell(cell.first(end)) + QChar(0x2026);
+}
+
 // The data cells of one column, for the row sort.
 class ColumnOfRows final : public SortColumn
 {
@@ -226,7 +249,7 @@ QVariant CellStore::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return decodedCell(cell(index.column(), index.row() + 1));
+    return shownCell(cell(index.column(), index.row() + 1));
 }
 
 bool CellStore::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -235,6 +258,8 @@ bool CellStore::setData(const QModelIndex &index, const QVariant &value, int rol
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     const int row = index.row() + 1;
+    if (cell(index.column(), row).size() > ShownBytes)
+        return false; // an editor holds only the part shown
     const QString text = value.toString();
     // An editor hands back the text it was given whenever the current cell moves; bytes that do
     // not decode cleanly stay as they are unless the text really changed.
@@ -248,7 +273,10 @@ Qt::ItemFlags CellStore::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (cell(index.column(), index.row() + 1).size() > ShownBytes)
+        return flags;
+    return flags | Qt::ItemIsEditable;
 }
 
 QVariant CellStore::headerData(int section, Qt::Orientation orientation, int role) const

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -93,6 +94,7 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
 
     QHeaderView *columns = horizontalHeader();
+    columns->setFixedHeight(RowHeight); // the header is row 0, as high as every other row
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
     columns->setSortIndicatorShown(false);
@@ -103,7 +105,20 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     columns->setSectionsMovable(false);
     columns->setContextMenuPolicy(Qt::PreventContextMenu);
     columns->viewport()->installEventFilter(this);
-    connect(columns, &QHeaderView::sectionResized, this, [this] { m_resizedByDrag = true; });
+    connect(columns, &QHeaderView::sectionResized, this, &TSortGrid::columnResized);
+}
+
+// Every change of a column's width is reported: one made by SetColWidths from there, one made
+// while a mouse button is down on the header (a drag) when the button comes up, any other (Qt
+// fitting a column to its contents on a divider double-click) at once.
+void TSortGrid::columnResized()
+{
+    if (m_settingWidth)
+        return;
+    if (m_headerPressed)
+        m_resizedByDrag = true;
+    else
+        emit ColumnWidthsChanged();
 }
 
 int TSortGrid::ColWidths(int col) const
@@ -116,7 +131,10 @@ void TSortGrid::SetColWidths(int col, int width)
     if (col < 0 || col >= horizontalHeader()->count())
         return;
     const int old = columnWidth(col);
-    setColumnWidth(col, std::max(width, 0));
+    {
+        const QScopedValueRollback setting(m_settingWidth, true);
+        setColumnWidth(col, std::max(width, 0));
+    }
     if (columnWidth(col) != old)
         emit ColumnWidthsChanged();
 }
@@ -126,7 +144,9 @@ void TSortGrid::SetColWidths(int col, int width)
 void TSortGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    if (currentIndex().isValid() && state() != EditingState)
+    // A cell too long to show whole is not edited in place.
+    if (currentIndex().isValid() && state() != EditingState &&
+        currentIndex().flags().testFlag(Qt::ItemIsEditable))
         edit(currentIndex());
 }
 

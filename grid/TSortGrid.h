@@ -32,7 +32,8 @@ public:
     void SetColWidths(int col, int width);
 
 signals:
-    // A column's width was set to a new value, or the user finished dragging a divider.
+    // A column's width was set to a new value, or the user changed it: at the end of a divider
+    // drag, or as Qt fits a column to its contents on a divider double-click.
     void ColumnWidthsChanged();
 
 protected:
@@ -40,6 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void columnResized();
     void headerPressed(const QMouseEvent *event);
     void headerReleased(const QMouseEvent *event);
     bool onDivider(int x) const;
@@ -50,4 +52,5 @@ private:
     bool m_headerPressed = false;  // a mouse button went down on the header and is still down
     bool m_pressOnDivider = false; // ... on a column divider
     bool m_resizedByDrag = false;  // a column was sized since the press
+    bool m_settingWidth = false;   // inside SetColWidths, which reports for itself
 };

@@ -2,6 +2,7 @@
 
 #include "files/Exception.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <new>
@@ -16,19 +17,21 @@ public:
     virtual ~ErrorBox() = default;
     // text is shown as it stands; guarded() has already appended the "."
     virtual void show(const QString &text) = 0;
+    // The window the box stands above and takes the focus from: the splash while the program
+    // starts, the main window afterwards. A box that opens no window needs none.
+    virtual void setOwner(QWidget *) {}
 };
 
 class MessageBoxErrorBox final : public ErrorBox
 {
 public:
-    MessageBoxErrorBox(QString caption, QWidget *parent)
-        : m_caption(std::move(caption)), m_parent(parent)
-    {}
+    MessageBoxErrorBox(QString caption, QWidget *owner);
     void show(const QString &text) override;
+    void setOwner(QWidget *owner) override;
 
 private:
     QString m_caption;
-    QWidget *m_parent;
+    QPointer<QWidget> m_owner;
 };
 
 // The message of an escaping exception, as the error box shows it before the ".".

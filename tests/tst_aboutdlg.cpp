@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/ProgramValues.h"
+#include "support/DarkTheme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@ private slots:
     void keys();
     void closeButton();
     void shownTwiceSameTexts();
+    void blackTextOnWhiteInDarkTheme();
 
 private:
     ProgramValues m_values;
@@ -135,6 +137,28 @@ void TestAboutDlg::shownTwiceSameTexts()
     about.exec();
     QCOMPARE(first, second);
     QVERIFY(first.contains(QStringLiteral("Quorvid 3.4 for Windows")));
+}
+
+void TestAboutDlg::blackTextOnWhiteInDarkTheme()
+{
+    const DarkTheme theme;
+    TAboutDialog about(m_values);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    // Every label is painted with its palette's text colour on the box's ground, which shows
+    // through it: black on white in every state of the box.
+    const QList<QLabel *> labels = about.findChildren<QLabel *>();
+    QVERIFY(labels.size() >= 8);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(about.palette().color(group, about.backgroundRole()), QColor(Qt::white));
+        for (const QLabel *label : labels) {
+            QVERIFY2(!label->autoFillBackground(), qPrintable(label->objectName()));
+            QCOMPARE(label->palette().color(group, label->foregroundRole()), QColor(Qt::black));
+        }
+    }
+    // The button follows the theme.
+    auto *close = about.findChild<QPushButton *>(QStringLiteral("CloseBut"));
+    QCOMPARE(close->palette().color(close->foregroundRole()), DarkTheme::Ink);
 }
 
 QTEST_MAIN(TestAboutDlg)

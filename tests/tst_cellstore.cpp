@@ -62,6 +62,9 @@ private slots:
     void sortNeedsTwoDataRows_data();
     void sortNeedsTwoDataRows();
     void persistentIndexFollowsItsRow();
+    void longCellShownCut_data();
+    void longCellShownCut();
+    void longCellKeptWhole();
 };
 
 void TestCellStore::startsWithHeaderAndOneRow()
@@ -447,6 +450,77 @@ void TestCellStore::persistentIndexFollowsItsRow()
     QCOMPARE(onC.row(), 1);
     QCOMPARE(onD.row(), 0);
     QCOMPARE(onD.data().toString(), QStringLiteral("4"));
+}
+
+void TestCellStore::longCellShownCut_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("shown");
+    const qsizetype n = CellStore::ShownBytes;
+    const QString ellipsis(QChar(0x2026));
+    const auto a = [](qsizetype count) { return QByteArray(count, 'a'); };
+    const auto as = [](qsizetype count) { return QString(count, QLatin1Char('a')); };
+    const QString euro(QChar(0x20ac));
+    const QString grin = QString::fromUtf8("\xf0\x9f\x98\x80");
+
+    QTest::addRow("as long as shown: whole") << a(n) << as(n);
+    QTest::addRow("one byte longer: cut") << a(n + 1) << as(n) + ellipsis;
+    QTest::addRow("2-byte sequence ends at the cut")
+        << a(n - 2) + "\xc3\xa9z" << as(n - 2) + QChar(0xe9) + ellipsis;
+    QTest::addRow("2-byte sequence across the cut")
+        << a(n - 1) + "\xc3\xa9" << as(n - 1) + ellipsis;
+    QTest::addRow("3-byte sequence, 1 byte before the cut")
+        << a(n - 1) + "\xe2\x82\xac" << as(n - 1) + ellipsis;
+    QTest::addRow("3-byte sequence, 2 bytes before the cut")
+        << a(n - 2) + "\xe2\x82\xacz" << as(n - 2) + ellipsis;
+    QTest::addRow("3-byte sequence ends at the cut")
+        << a(n - 3) + "\xe2\x82\xacz" << as(n - 3) + euro + ellipsis;
+    QTest::addRow("4-byte sequence, 3 bytes before the cut")
+        << a(n - 3) + "\xf0\x9f\x98\x80z" << as(n - 3) + ellipsis;
+    QTest::addRow("4-byte sequence ends at the cut")
+        << a(n - 4) + "\xf0\x9f\x98\x80z" << as(n - 4) + grin + ellipsis;
+    // Bytes that are no UTF-8 read as they would in the whole cell.
+    QTest::addRow("stray continuation bytes at the cut")
+        << a(n - 4) + "\x80\x80\x80\x80z" << as(n - 4) + QString(4, QChar(0xfffd)) + ellipsis;
+    QTest::addRow("Latin-1 at the cut")
+        << a(n - 1) + "\xfc\xfc" << as(n - 1) + QChar(0xfffd) + ellipsis;
+}
+
+void TestCellStore::longCellShownCut()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, shown);
+    CellStore cells;
+    cells.SetCells(FileNameColumn, 1, cell);
+    const QModelIndex index = cells.index(0, FileNameColumn);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(index.data(Qt::EditRole).toString(), shown);
+    QCOMPARE(cells.Cells(FileNameColumn, 1), cell);
+}
+
+void TestCellStore::longCellKeptWhole()
+{
+    const QByteArray cell = QByteArray("name-").repeated(2'000'000);
+    CellStore cells;
+    cells.SetCells(FileNameColumn, 1, cell);
+    cells.SetCells(FingerprintColumn, 1, "short");
+    const QModelIndex index = cells.index(0, FileNameColumn);
+
+    // The editor would hold only the part shown: the cell is not edited in place, and what an
+    // editor hands back changes nothing.
+    QVERIFY(!cells.flags(index).testFlag(Qt::ItemIsEditable));
+    QVERIFY(cells.flags(index).testFlag(Qt::ItemIsSelectable));
+    QVERIFY(!cells.setData(index, index.data(Qt::EditRole)));
+    QVERIFY(!cells.setData(index, QStringLiteral("typed")));
+    QVERIFY(cells.Cells(FileNameColumn, 1) == cell);
+    // Its short neighbour still is.
+    QVERIFY(cells.flags(cells.index(0, FingerprintColumn)).testFlag(Qt::ItemIsEditable));
+
+    // Once it is short enough to show whole, it can be edited again.
+    cells.SetCells(FileNameColumn, 1, cell.left(CellStore::ShownBytes));
+    QVERIFY(cells.flags(index).testFlag(Qt::ItemIsEditable));
+    QVERIFY(cells.setData(index, QStringLiteral("typed")));
+    QCOMPARE(cells.Cells(FileNameColumn, 1), QByteArray("typed"));
 }
 
 QTEST_GUILESS_MAIN(TestCellStore)

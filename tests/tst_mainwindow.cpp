@@ -2,6 +2,7 @@
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
+#include "support/DarkTheme.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -11,9 +12,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +28,17 @@ namespace {
 
 // One menu's items in order: object name and caption; separators as "-".
 using MenuItems = QList<QPair<QString, QString>>;
+
+// The same mouse events as in the grid's own test: a widget sees press, release, double-click,
+// release; a window system may deliver a second press before the double-click.
+void doubleClick(QWidget *viewport, QPoint at, bool secondPress)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    if (secondPress)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
 
 } // namespace
 
@@ -57,6 +72,12 @@ private slots:
     void fifoInPlaceOfAStartupFile_data();
     void fifoInPlaceOfAStartupFile();
     void badSoundValueStopsStartupSteps();
+    void columnRuleUndoesDividerDoubleClick_data();
+    void columnRuleUndoesDividerDoubleClick();
+    void headerRowIs24High();
+    void blackTextOnWhiteInDarkTheme();
+    void toolBarPicturesInsideFrames();
+    void longCellsShownCheaplyAndSavedWhole();
 
 private:
     void triggerItem(const char *name);
@@ -202,7 +223,7 @@ void TestMainWindow::toolBar()
     QCOMPARE(button->accessibleName(), hint);
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
-    QCOMPARE(button->iconSize(), QSize(24, 24));
+    QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(24, 24)}); // its own picture
     QVERIFY(!button->icon().isNull());
 }
 
@@ -578,6 +599,152 @@ void TestMainWindow::badSoundValueStopsStartupSteps()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
+}
+
+void TestMainWindow::columnRuleUndoesDividerDoubleClick_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("secondPress");
+    for (int col = 0; col < CellStore::ColCount; ++col) {
+        QTest::addRow("after column %d", col) << col << false;
+        QTest::addRow("after column %d, second press", col) << col << true;
+    }
+}
+
+void TestMainWindow::columnRuleUndoesDividerDoubleClick()
+{
+    QFETCH(int, col);
+    QFETCH(bool, secondPress);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TSortGrid *grid = m_window->SortGrid1();
+    QHeaderView *header = grid->horizontalHeader();
+    // Qt fits the column to its contents; each fit is a width change of the grid.
+    int fits = 0;
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [&] { ++fits; });
+    const QPoint divider(header->sectionViewportPosition(col) + header->sectionSize(col) - 1,
+                         header->height() / 2);
+
+    doubleClick(header->viewport(), divider, secondPress);
+
+    QCOMPARE(fits, 1);
+    QCOMPARE(grid->ColWidths(0), 40);
+    QCOMPARE(grid->ColWidths(1), 300);
+    QCOMPARE(grid->ColWidths(2), 286);
+    QCOMPARE(m_window->Cells().Cells(0, 1), QByteArray()); // nothing sorted
+}
+
+void TestMainWindow::headerRowIs24High()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TSortGrid *grid = m_window->SortGrid1();
+    QCOMPARE(grid->horizontalHeader()->height(), 24);
+    QCOMPARE(grid->rowHeight(0), 24);
+    // Row 1 begins 24 pixels below the header's top, and 24 pixels later row 2 would.
+    const QPoint top = grid->horizontalHeader()->mapTo(grid, QPoint(0, 0));
+    QCOMPARE(grid->viewport()->mapTo(grid, QPoint(0, grid->rowViewportPosition(0))).y() - top.y(),
+             24);
+}
+
+void TestMainWindow::blackTextOnWhiteInDarkTheme()
+{
+    const DarkTheme theme;
+    auto window = m_fx->makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    TSortGrid *grid = window->SortGrid1();
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor); // the editor that is always open
+
+    // The cells are painted with the grid's palette on its viewport's ground; the editor with
+    // its own palette. Each pair is black on white in every state of the window.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(grid->palette().color(group, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(grid->viewport()->palette().color(group, grid->viewport()->backgroundRole()),
+                 QColor(Qt::white));
+        QCOMPARE(editor->palette().color(group, QPalette::Text), QColor(Qt::black));
+        QCOMPARE(editor->palette().color(group, QPalette::Base), QColor(Qt::white));
+    }
+    // Everything else follows the theme: the window, the header row, the status line.
+    QCOMPARE(window->palette().color(QPalette::Window), DarkTheme::Ground);
+    QCOMPARE(grid->horizontalHeader()->palette().color(QPalette::ButtonText), DarkTheme::Ink);
+    auto *status = window->findChild<QLabel *>(QStringLiteral("StatusText"));
+    QCOMPARE(status->palette().color(status->foregroundRole()), DarkTheme::Ink);
+}
+
+void TestMainWindow::toolBarPicturesInsideFrames()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (const char *name : {"ButSelect", "ButLoad", "ButGenerate", "ButVerify"}) {
+        auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->size(), QSize(26, 26));
+        // Where the style draws the picture: centred in the button's bevel less its frame,
+        // shifted while pressed.
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        option.subControls = QStyle::SC_ToolButton;
+        option.toolButtonStyle = button->toolButtonStyle();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QStyle *style = button->style();
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        const QRect contents =
+            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, button)
+                .adjusted(frame, frame, -frame, -frame);
+        const QSize picture = button->icon().actualSize(button->iconSize());
+        const QRect drawn =
+            QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, picture, contents);
+        const QPoint shift(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, button),
+                           style->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, button));
+        // A pixel clear of the frame, pressed or not.
+        const QRect clear = contents.adjusted(1, 1, -1, -1);
+        QVERIFY2(clear.contains(drawn) && clear.contains(drawn.translated(shift)), name);
+        QVERIFY2(picture.width() >= 16, name); // still a picture, not a dot
+    }
+}
+
+void TestMainWindow::longCellsShownCheaplyAndSavedWhole()
+{
+    // A fingerprint of 20 million bytes and a name of 20 million bytes ("é" ten million times).
+    const QByteArray fingerprint = QByteArray("0123456789ABCDEF:").repeated(20'000'000 / 17);
+    const QByteArray name = QByteArray("\xC3\xA9").repeated(10'000'000);
+    const QByteArray listPath = writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")),
+                                          fingerprint + '+' + name + "\r\n");
+    m_fx->chooser.answer({listPath});
+    triggerItem("Load1");
+    CellStore &cells = m_window->Cells();
+    QCOMPARE(cells.RowCount(), 2);
+    QVERIFY(cells.Cells(FingerprintColumn, 1) == fingerprint);
+    QVERIFY(cells.Cells(FileNameColumn, 1).endsWith(name));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The current cell, where the editor would open, is one of the long ones.
+    m_window->SortGrid1()->setCurrentIndex(cells.index(0, FileNameColumn));
+    QElapsedTimer painting;
+    painting.start();
+    for (int paint = 0; paint < 5; ++paint)
+        QVERIFY(!m_window->grab().isNull());
+    QVERIFY2(painting.elapsed() < 2000, qPrintable(QString::number(painting.elapsed())));
+
+    for (int col : {FingerprintColumn, FileNameColumn}) {
+        const QString shown = cells.index(0, col).data().toString();
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(shown.size() <= CellStore::ShownBytes + 1);
+    }
+    QVERIFY(cells.Cells(FingerprintColumn, 1) == fingerprint);
+    QVERIFY(cells.Cells(FileNameColumn, 1).endsWith(name));
+
+    // The list keeps the whole fingerprint; the name is cut to 255 bytes, as every name is.
+    const QByteArray savedPath = m_fx->programDir.filePath(QStringLiteral("saved.fpt")).toUtf8();
+    m_fx->chooser.answer({savedPath});
+    triggerItem("SaveAsFingerprints1");
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+    QVERIFY(readFile(savedPath) == fingerprint + '+' + name.left(255) + "\r\n");
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -99,6 +99,9 @@ private slots:
     void enterKeepsTheEditor();
     void tabLeavesTheGrid();
     void headerOffersNoContextMenu();
+    void dividerDoubleClickIsReported_data();
+    void dividerDoubleClickIsReported();
+    void headerRowIs24High();
 };
 
 void TestSortGrid::gridSettings()
@@ -383,6 +386,53 @@ void TestSortGrid::headerOffersNoContextMenu()
     QApplication::sendEvent(f.header()->viewport(), &event);
 
     QCOMPARE(window.menus, 0);
+}
+
+// The mouse events of a double-click: a widget sees press, release, double-click, release; a
+// window system may deliver a second press before the double-click.
+void doubleClick(QWidget *viewport, QPoint at, bool secondPress)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    if (secondPress)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+void TestSortGrid::dividerDoubleClickIsReported_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("secondPress");
+    for (int col = 0; col < CellStore::ColCount; ++col) {
+        QTest::addRow("after column %d", col) << col << false;
+        QTest::addRow("after column %d, second press", col) << col << true;
+    }
+}
+
+void TestSortGrid::dividerDoubleClickIsReported()
+{
+    QFETCH(int, col);
+    QFETCH(bool, secondPress);
+    Fixture f;
+    QSignalSpy widths(f.grid.get(), &TSortGrid::ColumnWidthsChanged);
+    const int before = f.grid->ColWidths(col);
+
+    doubleClick(f.header()->viewport(), f.dividerAfter(col), secondPress);
+
+    // Qt fitted the column to its contents, and the grid said so.
+    QVERIFY(f.grid->ColWidths(col) != before);
+    QCOMPARE(widths.size(), 1);
+    QCOMPARE(f.ids(), Unsorted);
+}
+
+void TestSortGrid::headerRowIs24High()
+{
+    Fixture f;
+    QTRY_VERIFY(f.grid->isVisible());
+    QCOMPARE(f.header()->height(), 24);
+    // Row 1 begins right under it.
+    QCOMPARE(f.grid->viewport()->mapTo(f.grid.get(), QPoint(0, f.grid->rowViewportPosition(0))).y(),
+             f.header()->geometry().bottom() + 1);
 }
 
 QTEST_MAIN(TestSortGrid)

@@ -3,10 +3,14 @@
 #include "app/WaitWin.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -67,6 +71,59 @@ private:
     Registry &m_inner;
 };
 
+// A registry store whose "Sound" value is a number, not a string: start-up fails reading it.
+QString writeNumberSound(const WindowFixture &fx)
+{
+    const QString path = fx.configDir.filePath(QStringLiteral("Quorvid.reg"));
+    writeFile(path, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kelmaris\\Quorvid\\Settings]\r\n"
+                    "\"Sound\"=dword:00000001\r\n");
+    return path;
+}
+
+// What a real error box looked like while it waited for its answer.
+struct ShownBox
+{
+    QString text;
+    QString caption;
+    QString owner; // the object name of the window it stands above
+    bool ownerVisible = false;
+    bool transientForOwner = false;
+    bool staysOnTop = false;
+    bool focused = false;
+};
+
+// Runs show, which opens a real error box; a timer looks at the box from inside its event loop,
+// once it has the focus (or after a second without), and answers it.
+template <typename Show> ShownBox watchErrorBox(Show &&show)
+{
+    ShownBox seen;
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->windowHandle())
+            return;
+        seen.focused = QGuiApplication::focusWindow() == box->windowHandle() &&
+                       QApplication::activeWindow() == box;
+        if (!seen.focused && ++ticks < 100)
+            return;
+        seen.text = box->text();
+        seen.caption = box->windowTitle();
+        QWidget *owner = box->parentWidget();
+        seen.owner = owner ? owner->objectName() : QString();
+        seen.ownerVisible = owner && owner->isVisible();
+        seen.transientForOwner =
+            owner && box->windowHandle()->transientParent() == owner->windowHandle();
+        seen.staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        probe.stop();
+        box->button(QMessageBox::Ok)->click();
+    });
+    probe.start();
+    show();
+    return seen;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -77,6 +134,8 @@ private slots:
     void sequence();
     void splashWindow();
     void applicationIdentity();
+    void startupErrorOwnedBySplash();
+    void startupErrorBoxAboveSplashWithFocus();
 };
 
 void TestStartup::sequence()
@@ -153,6 +212,66 @@ void TestStartup::applicationIdentity()
         QCOMPARE(image.size(), QSize(size, size));
         QVERIFY(image.hasAlphaChannel());
     }
+}
+
+void TestStartup::startupErrorOwnedBySplash()
+{
+    WindowFixture fx;
+    FileRegistry registry(writeNumberSound(fx), fx.fileSystem, [] { return true; });
+    MainDialogServices services = fx.services();
+    bool ownedByVisibleSplash = false;
+    fx.errorBox.duringShow = [&] {
+        TWaitDialog *splash = visibleSplash();
+        ownedByVisibleSplash = splash && fx.errorBox.owner() == splash;
+    };
+    RecordingSleeper sleeper;
+
+    QuorvidProgram program({services.chooser, services.errorBox, services.beeper, services.shell,
+                            registry, services.fileSystem, services.programFolder},
+                           sleeper);
+
+    QCOMPARE(fx.errorBox.shown, QStringList{QStringLiteral("Invalid data type for 'Sound'.")});
+    QVERIFY(ownedByVisibleSplash);
+    // Start-up went on: the hold, the splash gone; later boxes stand above the main window.
+    QCOMPARE(sleeper.sleeps, QList<unsigned>{3000});
+    QVERIFY(!anySplash());
+    QCOMPARE(fx.errorBox.owner(), program.MainDialog());
+}
+
+void TestStartup::startupErrorBoxAboveSplashWithFocus()
+{
+    WindowFixture fx;
+    FileRegistry registry(writeNumberSound(fx), fx.fileSystem, [] { return true; });
+    MessageBoxErrorBox errorBox(QStringLiteral("Quorvid 3.4"), nullptr);
+    MainDialogServices services = fx.services();
+    RecordingSleeper sleeper;
+    std::unique_ptr<QuorvidProgram> program;
+
+    const ShownBox atStart = watchErrorBox([&] {
+        program = std::make_unique<QuorvidProgram>(
+            MainDialogServices{services.chooser, errorBox, services.beeper, services.shell,
+                               registry, services.fileSystem, services.programFolder},
+            sleeper);
+    });
+    QCOMPARE(atStart.text, QStringLiteral("Invalid data type for 'Sound'."));
+    QCOMPARE(atStart.caption, QStringLiteral("Quorvid 3.4"));
+    QCOMPARE(atStart.owner, QStringLiteral("WaitDialog"));
+    QVERIFY(atStart.ownerVisible);
+    QVERIFY(atStart.transientForOwner);
+    // The splash stays on top of other windows; so does its box, which came later.
+    QVERIFY(atStart.staysOnTop);
+    QVERIFY(atStart.focused);
+    QVERIFY(!anySplash());
+
+    TMainDialog *window = program->MainDialog();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const ShownBox later = watchErrorBox([&] { errorBox.show(QStringLiteral("Later.")); });
+    QCOMPARE(later.text, QStringLiteral("Later."));
+    QCOMPARE(later.owner, QStringLiteral("MainDialog"));
+    QVERIFY(later.transientForOwner);
+    QVERIFY(!later.staysOnTop);
+    QVERIFY(later.focused);
 }
 
 QTEST_MAIN(TestStartup)

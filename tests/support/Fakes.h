@@ -9,12 +9,23 @@
 
 #include <functional>
 
-// Records every message the error box would show.
+// Records every message the error box would show, and the window it would stand above.
 class RecordingErrorBox final : public ErrorBox
 {
 public:
     QStringList shown;
-    void show(const QString &text) override { shown << text; }
+    std::function<void()> duringShow; // a probe that looks at the windows while the box is up
+    void show(const QString &text) override
+    {
+        shown << text;
+        if (duringShow)
+            duringShow();
+    }
+    void setOwner(QWidget *owner) override { m_owner = owner; }
+    QWidget *owner() const { return m_owner; }
+
+private:
+    QWidget *m_owner = nullptr;
 };
 
 class CountingBeeper final : public Beeper
