@@ -50,26 +50,13 @@ void message(const QByteArray &path, const QString &text)
 // backslash as md5sum does, so every row stays one line.
 QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason)
 {
-    const bool escaped = name.contains('\\') || name.contains('\n') || name.contains('\r');
+    const bool escaped = needsEscaping(name);
     QByteArray line;
     line.reserve(name.size() + 8);
     if (escaped)
         line += '\\';
     line += verdict;
-    if (!escaped) {
-        line += name;
-    } else {
-        for (char c : name) {
-            if (c == '\\')
-                line += "\\\\";
-            else if (c == '\n')
-                line += "\\n";
-            else if (c == '\r')
-                line += "\\r";
-            else
-                line += c;
-        }
-    }
+    line += escaped ? escapedName(name) : name;
     if (!reason.isEmpty())
         line += ": " + reason.toLocal8Bit();
     line += '\n';

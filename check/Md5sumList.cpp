@@ -1,20 +1,10 @@
 #include "check/Md5sumList.h"
 
+#include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "files/TextFile.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool unescape(QByteArray &name)
 {
@@ -53,29 +43,38 @@ QByteArray md5sumHex(const TMD5Digest &digest)
     return text;
 }
 
+bool needsEscaping(const QByteArray &name)
+{
+    return name.contains('\n') || name.contains('\r') || name.contains('\\');
+}
+
+QByteArray escapedName(const QByteArray &name)
+{
+    QByteArray escaped;
+    escaped.reserve(name.size() + 8);
+    for (char c : name) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
 {
-    const bool escaped = name.contains('\n') || name.contains('\r') || name.contains('\\');
+    const bool escaped = needsEscaping(name);
     QByteArray line;
     line.reserve(name.size() + 36);
     if (escaped)
         line += '\\';
     line += md5sumHex(digest);
     line += "  ";
-    if (escaped) {
-        for (char c : name) {
-            if (c == '\\')
-                line += "\\\\";
-            else if (c == '\n')
-                line += "\\n";
-            else if (c == '\r')
-                line += "\\r";
-            else
-                line += c;
-        }
-    } else {
-        line += name;
-    }
+    line += escaped ? escapedName(name) : name;
     line += '\n';
     return line;
 }
@@ -95,8 +94,8 @@ std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)
     if (line.size() < at + 34)
         return row;
     for (size_t i = 0; i < row.digest.size(); ++i) {
-        const int high = hexValue(line.at(at++));
-        const int low = hexValue(line.at(at++));
+        const int high = hexDigit(line.at(at++));
+        const int low = hexDigit(line.at(at++));
         if (high < 0 || low < 0)
             return row;
         row.digest[i] = quint8(high << 4 | low);

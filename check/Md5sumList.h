@@ -21,6 +21,11 @@ struct Md5sumRow
     qsizetype lineNumber = 0;
 };
 
+// Whether a name must be written escaped: it holds a newline, a CR or a backslash.
+bool needsEscaping(const QByteArray &name);
+// The name with "\\", "\n" and "\r" for backslash, newline and CR.
+QByteArray escapedName(const QByteArray &name);
+
 // The line of one file, LF included.
 QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name);
 

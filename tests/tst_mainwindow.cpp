@@ -3,6 +3,7 @@
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
 #include "support/DarkTheme.h"
+#include "support/HeaderClicks.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 // One menu's items in order: object name and caption; separators as "-".
 using MenuItems = QList<QPair<QString, QString>>;
-
-// The same mouse events as in the grid's own test: a widget sees press, release, double-click,
-// release; a window system may deliver a second press before the double-click.
-void doubleClick(QWidget *viewport, QPoint at, bool secondPress)
-{
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-    if (secondPress)
-        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-}
 
 } // namespace
 
@@ -603,12 +593,7 @@ void TestMainWindow::badSoundValueStopsStartupSteps()
 
 void TestMainWindow::columnRuleUndoesDividerDoubleClick_data()
 {
-    QTest::addColumn<int>("col");
-    QTest::addColumn<bool>("secondPress");
-    for (int col = 0; col < CellStore::ColCount; ++col) {
-        QTest::addRow("after column %d", col) << col << false;
-        QTest::addRow("after column %d, second press", col) << col << true;
-    }
+    addDividerRows(CellStore::ColCount);
 }
 
 void TestMainWindow::columnRuleUndoesDividerDoubleClick()
@@ -622,10 +607,8 @@ void TestMainWindow::columnRuleUndoesDividerDoubleClick()
     // Qt fits the column to its contents; each fit is a width change of the grid.
     int fits = 0;
     connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [&] { ++fits; });
-    const QPoint divider(header->sectionViewportPosition(col) + header->sectionSize(col) - 1,
-                         header->height() / 2);
 
-    doubleClick(header->viewport(), divider, secondPress);
+    doubleClickDivider(header, col, secondPress);
 
     QCOMPARE(fits, 1);
     QCOMPARE(grid->ColWidths(0), 40);

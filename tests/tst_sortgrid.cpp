@@ -1,6 +1,7 @@
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
 #include "support/Fakes.h"
+#include "support/HeaderClicks.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -388,25 +389,9 @@ void TestSortGrid::headerOffersNoContextMenu()
     QCOMPARE(window.menus, 0);
 }
 
-// The mouse events of a double-click: a widget sees press, release, double-click, release; a
-// window system may deliver a second press before the double-click.
-void doubleClick(QWidget *viewport, QPoint at, bool secondPress)
-{
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-    if (secondPress)
-        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-}
-
 void TestSortGrid::dividerDoubleClickIsReported_data()
 {
-    QTest::addColumn<int>("col");
-    QTest::addColumn<bool>("secondPress");
-    for (int col = 0; col < CellStore::ColCount; ++col) {
-        QTest::addRow("after column %d", col) << col << false;
-        QTest::addRow("after column %d, second press", col) << col << true;
-    }
+    addDividerRows(CellStore::ColCount);
 }
 
 void TestSortGrid::dividerDoubleClickIsReported()
@@ -417,7 +402,7 @@ void TestSortGrid::dividerDoubleClickIsReported()
     QSignalSpy widths(f.grid.get(), &TSortGrid::ColumnWidthsChanged);
     const int before = f.grid->ColWidths(col);
 
-    doubleClick(f.header()->viewport(), f.dividerAfter(col), secondPress);
+    doubleClickDivider(f.header(), col, secondPress);
 
     // Qt fitted the column to its contents, and the grid said so.
     QVERIFY(f.grid->ColWidths(col) != before);
