@@ -39,11 +39,13 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
     if (!dialog.Execute())
         return;
 
+    // One step for all the rows, so that a view does not lay itself out once per file.
+    RowBatch rows;
+    for (const QByteArray &file : dialog.Files)
+        rows.append({}, {}, file);
     cells.Clear();
-    cells.SetRowCount(int(dialog.Files.size()) + 1);
+    cells.SetRows(1, rows);
     WriteHeaderRow(cells);
-    for (int i = 0; i < dialog.Files.size(); ++i)
-        cells.SetCells(FileNameColumn, i + 1, dialog.Files.at(i));
 }
 
 void ClearList(const TOpenDialog &dialog, CellStore &cells)
