@@ -5,16 +5,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int openWithoutWaiting(const char *path, int flags, mode_t mode)
+int openNonBlocking(const char *path, int flags, mode_t mode)
 {
     int fd;
     do {
         fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -errno : fd;
+}
+
+int openWithoutWaiting(const char *path, int flags, mode_t mode)
+{
+    const int fd = openNonBlocking(path, flags, mode);
     if (fd < 0)
-        return -errno;
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        return fd;
+    // F_SETFL sets only the status flags (append, non-blocking, ...), and those are the ones
+    // passed to open: no F_GETFL needed to learn them.
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         const int error = errno;
         ::close(fd);
         return -error;

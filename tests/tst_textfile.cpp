@@ -9,8 +9,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ private slots:
     void largeAndSmallWritesKeepOrder();
     void fifoDoesNotBlock();
     void writerGoingWithoutCommitLeavesTargetAlone();
+    void fifoWithWriterIsAwaited();
 
 private:
     QTemporaryDir m_dir;
@@ -245,6 +249,32 @@ void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
     }
     QCOMPARE(readFile(target), QByteArray("previous"));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::fifoWithWriterIsAwaited()
+{
+    // Opened without waiting, but read as usual: a writer that is slow to write is waited for,
+    // not taken for a failed read.
+    const QByteArray fifo = path("slow fifo");
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int writerEnd = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(writerEnd >= 0);
+    FaultyFileSystem fs;
+    QByteArray line;
+    QString message = errorMessage([&] {
+        TextFileReader file(fifo, fs);
+        std::jthread writer([writerEnd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const char text[] = "F+slow\r\n";
+            if (::write(writerEnd, text, sizeof text - 1) != qint64(sizeof text - 1))
+                std::abort();
+            ::close(writerEnd);
+        });
+        file.readLine(line); // the writer joins when it goes, also after a failure
+    });
+    QCOMPARE(message, QStringLiteral("<no error>"));
+    QCOMPARE(line, QByteArray("F+slow"));
     QCOMPARE(fs.openDescriptors(), 0);
 }
 
