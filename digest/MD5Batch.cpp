@@ -1,0 +1,422 @@
+#include "digest/MD5Batch.h"
+
+#include "digest/MD5Lanes.h"
+#include "digest/MD5Steps.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype BlockSize = 64;
+// 64 KiB per read keeps the calls' cost small beside the hashing; all lanes' buffers together
+// still fit in the processor's caches.
+constexpr qsizetype ReadSize = 64 * 1024;
+// The read that meets the end of a file is shorter than ReadSize; its padding needs at most one
+// block more.
+constexpr qsizetype BufferSize = ReadSize + BlockSize;
+constexpr int AutomaticLanes = 24;
+
+constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+inline quint32 F(quint32 b, quint32 c, quint32 d)
+{
+    return d ^ (b & (c ^ d));
+}
+
+inline quint32 G(quint32 b, quint32 c, quint32 d)
+{
+    return c ^ (d & (b ^ c));
+}
+
+inline quint32 H(quint32 b, quint32 c, quint32 d)
+{
+    return b ^ c ^ d;
+}
+
+inline quint32 I(quint32 b, quint32 c, quint32 d)
+{
+    return c ^ (b | ~d);
+}
+
+#define QUORVID_SCALAR_STEP(FUNCTION, a, b, c, d, k, s, t)                                         \
+    a = std::rotl(a + x[k] + quint32(t) + FUNCTION(b, c, d), s) + b;
+
+// The portable transform: blockCount consecutive blocks from data through one lane.
+void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
+{
+    quint32 a = states.word[0][lane];
+    quint32 b = states.word[1][lane];
+    quint32 c = states.word[2][lane];
+    quint32 d = states.word[3][lane];
+    for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
+        quint32 x[16];
+        for (int k = 0; k < 16; ++k)
+            x[k] = qFromLittleEndian<quint32>(data + 4 * k);
+        const quint32 savedA = a;
+        const quint32 savedB = b;
+        const quint32 savedC = c;
+        const quint32 savedD = d;
+
+        QUORVID_MD5_STEPS(QUORVID_SCALAR_STEP)
+
+        a += savedA;
+        b += savedB;
+        c += savedC;
+        d += savedD;
+    }
+    states.word[0][lane] = a;
+    states.word[1][lane] = b;
+    states.word[2][lane] = c;
+    states.word[3][lane] = d;
+}
+
+bool processorHasAvx2()
+{
+#ifdef QUORVID_SIMD
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+FileDigest failure(FileDigest::Fault fault, int systemError)
+{
+    FileDigest result;
+    result.fault = fault;
+    result.systemError = systemError;
+    return result;
+}
+
+// Opens path for reading if it names a regular file; otherwise returns -1 and says why in *why.
+int openRegularFile(const QByteArray &path, FileDigest *why)
+{
+    // An empty path names no file; a zero byte would cut the path short and name another.
+    if (path.isEmpty() || path.contains('\0')) {
+        *why = failure(FileDigest::Fault::Missing, ENOENT);
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for reads of a
+    // regular file, the only kind that is read. O_NOCTTY: a terminal never becomes ours.
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        *why = failure(missing ? FileDigest::Fault::Missing : FileDigest::Fault::Unreadable, error);
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        *why = failure(FileDigest::Fault::Unreadable, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = failure(FileDigest::Fault::NotRegular, 0);
+        ::close(fd);
+        return -1;
+    }
+    // The size is only a hint (the file may grow); read-ahead pays only past one read.
+    if (info.st_size > ReadSize)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+// One pass over count files. Lanes 0 to m_active - 1 hold a file each; the rest are idle.
+class Pass
+{
+public:
+    Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+         qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+         const std::function<void(qsizetype, const FileDigest &)> &done);
+    ~Pass();
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    void run();
+
+private:
+    struct Lane
+    {
+        int fd = -1;
+        qsizetype file = 0;
+        quint8 *buffer = nullptr;
+        const quint8 *next = nullptr; // the next block to hash
+        qsizetype blocks = 0;         // blocks ready from next on
+        quint64 length = 0;           // bytes read so far
+        bool atEnd = false;           // the ready blocks end with the padding
+    };
+
+    struct Pending
+    {
+        FileDigest result;
+        bool ready = false;
+    };
+
+    bool load(int lane);
+    bool fill(int lane);
+    bool proceed(int lane);
+    void finish(int lane);
+    void hash();
+    void moveLane(int from, int to);
+    qsizetype takeFile();
+    void record(qsizetype file, const FileDigest &result);
+    void deliver();
+
+    const bool m_vector;
+    const int m_laneCount;
+    const qsizetype m_count;
+    const std::function<QByteArray(qsizetype)> &m_pathOf;
+    const std::function<void(qsizetype, const FileDigest &)> &m_done;
+
+    int m_active = 0;
+    qsizetype m_nextFile = 0;  // the next file a lane takes
+    qsizetype m_delivered = 0; // files handed to m_done
+    // The results of files m_delivered to m_nextFile - 1, at file index modulo the size (a power
+    // of two); it grows when a long file holds back the delivery of many shorter ones.
+    std::vector<Pending> m_pending;
+    MD5Lanes::States m_states{};
+    Lane m_lanes[MD5Lanes::MaxLanes];
+};
+
+Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+           qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+           const std::function<void(qsizetype, const FileDigest &)> &done)
+    : m_vector(vector),
+      m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
+      m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
+      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
+{
+    if (buffers.size() < size_t(m_laneCount))
+        buffers.resize(size_t(m_laneCount));
+    for (int i = 0; i < m_laneCount; ++i) {
+        if (!buffers[size_t(i)])
+            buffers[size_t(i)].reset(new quint8[BufferSize]);
+        m_lanes[i].buffer = buffers[size_t(i)].get();
+    }
+}
+
+Pass::~Pass()
+{
+    for (const Lane &lane : m_lanes) {
+        if (lane.fd >= 0)
+            ::close(lane.fd);
+    }
+}
+
+void Pass::run()
+{
+    while (m_active < m_laneCount && load(m_active))
+        ++m_active;
+    deliver();
+    while (m_active > 0) {
+        hash();
+        for (int i = 0; i < m_active;) {
+            if (m_lanes[i].blocks > 0 || proceed(i)) {
+                ++i;
+                continue;
+            }
+            // No file is left for this lane: the last busy lane takes its place.
+            --m_active;
+            if (i != m_active)
+                moveLane(m_active, i);
+        }
+        deliver();
+    }
+}
+
+// Puts the next file that opens and reads into the lane; failures on the way are recorded.
+bool Pass::load(int lane)
+{
+    while (m_nextFile < m_count) {
+        const qsizetype file = takeFile();
+        FileDigest why;
+        const int fd = openRegularFile(m_pathOf(file), &why);
+        if (fd < 0) {
+            record(file, why);
+            continue;
+        }
+        Lane &l = m_lanes[lane];
+        l.fd = fd;
+        l.file = file;
+        l.length = 0;
+        l.atEnd = false;
+        for (int word = 0; word < 4; ++word)
+            m_states.word[word][lane] = InitialState[word];
+        if (fill(lane))
+            return true;
+    }
+    return false;
+}
+
+// Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last
+// piece. Only a read of 0 bytes ends the file: the size fstat gave may no longer hold. A read
+// error fails the file; its partial digest is never used.
+bool Pass::fill(int lane)
+{
+    Lane &l = m_lanes[lane];
+    qsizetype filled = 0;
+    bool end = false;
+    while (filled < ReadSize) {
+        const ssize_t n = ::read(l.fd, l.buffer + filled, size_t(ReadSize - filled));
+        if (n > 0) {
+            filled += n;
+        } else if (n == 0) {
+            end = true;
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(l.fd);
+            l.fd = -1;
+            record(l.file, failure(FileDigest::Fault::Unreadable, error));
+            return false;
+        }
+    }
+    l.length += quint64(filled);
+    l.next = l.buffer;
+    l.atEnd = end;
+    if (!end) {
+        l.blocks = ReadSize / BlockSize;
+        return true;
+    }
+    // 0x80, zeros up to 56 mod 64, then the length in bits, least significant byte first.
+    const qsizetype padded = (filled + 8) / BlockSize * BlockSize + BlockSize;
+    l.buffer[filled] = 0x80;
+    std::memset(l.buffer + filled + 1, 0, size_t(padded - 8 - filled - 1));
+    qToLittleEndian<quint64>(l.length * 8, l.buffer + padded - 8);
+    l.blocks = padded / BlockSize;
+    return true;
+}
+
+// The lane has hashed all it had: it reads on, or finishes its file and takes the next.
+bool Pass::proceed(int lane)
+{
+    if (!m_lanes[lane].atEnd) {
+        if (fill(lane))
+            return true;
+    } else {
+        finish(lane);
+    }
+    return load(lane);
+}
+
+void Pass::finish(int lane)
+{
+    Lane &l = m_lanes[lane];
+    ::close(l.fd);
+    l.fd = -1;
+    FileDigest result;
+    for (int word = 0; word < 4; ++word)
+        qToLittleEndian<quint32>(m_states.word[word][lane], result.digest.data() + 4 * word);
+    record(l.file, result);
+}
+
+// One round: every busy lane hashes blocks. The vector transform takes as many blocks as the
+// lane with the fewest has, so that no lane runs dry inside it; idle lanes of a used group hash
+// lane 0's blocks again and their results are never read. A single busy lane is faster alone.
+void Pass::hash()
+{
+#ifdef QUORVID_SIMD
+    if (m_vector && m_active > 1) {
+        qsizetype blockCount = m_lanes[0].blocks;
+        for (int i = 1; i < m_active; ++i)
+            blockCount = std::min(blockCount, m_lanes[i].blocks);
+        const int groups = (m_active + MD5Lanes::GroupWidth - 1) / MD5Lanes::GroupWidth;
+        const quint8 *blocks[MD5Lanes::MaxLanes];
+        for (int i = 0; i < groups * MD5Lanes::GroupWidth; ++i)
+            blocks[i] = m_lanes[i < m_active ? i : 0].next;
+        MD5Lanes::transformAvx2(m_states, blocks, groups, blockCount);
+        for (int i = 0; i < m_active; ++i) {
+            m_lanes[i].next += blockCount * BlockSize;
+            m_lanes[i].blocks -= blockCount;
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < m_active; ++i) {
+        Lane &l = m_lanes[i];
+        transformScalar(m_states, i, l.next, l.blocks);
+        l.next += l.blocks * BlockSize;
+        l.blocks = 0;
+    }
+}
+
+void Pass::moveLane(int from, int to)
+{
+    std::swap(m_lanes[from], m_lanes[to]);
+    for (int word = 0; word < 4; ++word)
+        m_states.word[word][to] = m_states.word[word][from];
+}
+
+qsizetype Pass::takeFile()
+{
+    const size_t size = m_pending.size();
+    if (size_t(m_nextFile - m_delivered) == size) {
+        std::vector<Pending> larger(2 * size);
+        for (qsizetype file = m_delivered; file < m_nextFile; ++file)
+            larger[size_t(file) & (2 * size - 1)] = m_pending[size_t(file) & (size - 1)];
+        m_pending.swap(larger);
+    }
+    return m_nextFile++;
+}
+
+void Pass::record(qsizetype file, const FileDigest &result)
+{
+    m_pending[size_t(file) & (m_pending.size() - 1)] = {result, true};
+}
+
+void Pass::deliver()
+{
+    const size_t mask = m_pending.size() - 1;
+    while (m_delivered < m_nextFile && m_pending[size_t(m_delivered) & mask].ready) {
+        Pending &pending = m_pending[size_t(m_delivered) & mask];
+        pending.ready = false;
+        const qsizetype file = m_delivered++;
+        m_done(file, pending.result);
+    }
+}
+
+} // namespace
+
+MD5Batch::MD5Batch(Engine engine)
+{
+    int lanes = 1;
+    switch (engine) {
+    case Engine::Automatic:
+        lanes = AutomaticLanes;
+        break;
+    case Engine::Scalar:
+        lanes = 1;
+        break;
+    case Engine::Lanes16:
+        lanes = 16;
+        break;
+    case Engine::Lanes24:
+        lanes = 24;
+        break;
+    }
+    m_vector = lanes > 1 && processorHasAvx2();
+    m_laneCount = m_vector ? lanes : 1;
+}
+
+MD5Batch::~MD5Batch() = default;
+
+void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+                           const std::function<void(qsizetype, const FileDigest &)> &done)
+{
+    if (count <= 0)
+        return;
+    Pass pass(m_vector, m_laneCount, m_buffers, count, pathOf, done);
+    pass.run();
+}
