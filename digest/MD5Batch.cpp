@@ -2,6 +2,7 @@
 
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Steps.h"
+#include "files/PosixIo.h"
 
 #include <QtEndian>
 
@@ -97,7 +98,7 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 }
 
 // Opens path for reading if it names a regular file; otherwise returns -1 and says why in *why.
-int openRegularFile(const QByteArray &path, FileDigest *why)
+int openRegularFile(FolderOpener &folders, const QByteArray &path, FileDigest *why)
 {
     // An empty path names no file; a zero byte would cut the path short and name another.
     if (path.isEmpty() || path.contains('\0')) {
@@ -106,12 +107,9 @@ int openRegularFile(const QByteArray &path, FileDigest *why)
     }
     // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for reads of a
     // regular file, the only kind that is read. O_NOCTTY: a terminal never becomes ours.
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = folders.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        const int error = errno;
+        const int error = -fd;
         const bool missing = error == ENOENT || error == ENOTDIR;
         *why = failure(missing ? FileDigest::Fault::Missing : FileDigest::Fault::Unreadable, error);
         return -1;
@@ -188,6 +186,7 @@ private:
     std::vector<Pending> m_pending;
     MD5Lanes::States m_states{};
     Lane m_lanes[MD5Lanes::MaxLanes];
+    FolderOpener m_folders; // files of one folder are opened relative to it
 };
 
 Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
@@ -242,7 +241,7 @@ bool Pass::load(int lane)
     while (m_nextFile < m_count) {
         const qsizetype file = takeFile();
         FileDigest why;
-        const int fd = openRegularFile(m_pathOf(file), &why);
+        const int fd = openRegularFile(m_folders, m_pathOf(file), &why);
         if (fd < 0) {
             record(file, why);
             continue;

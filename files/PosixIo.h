@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <sys/types.h>
@@ -19,3 +20,25 @@ qint64 readRetrying(int fd, char *buffer, qint64 size);
 
 // One write, repeated when a signal cuts it short. Returns the bytes written, or -errno.
 qint64 writeRetrying(int fd, const char *data, qint64 size);
+
+// Opens many files, one after another, with flags (O_CLOEXEC added; EINTR retried). While the
+// paths keep to one folder, each is opened relative to a descriptor of that folder, so the
+// system looks up the last name only instead of the whole path again; a folder visited by one or
+// two paths in a row costs nothing extra. Results are those of opening the path itself, as long
+// as no folder on the way moves meanwhile. Paths hold no zero byte.
+class FolderOpener
+{
+public:
+    FolderOpener() = default;
+    ~FolderOpener();
+    FolderOpener(const FolderOpener &) = delete;
+    FolderOpener &operator=(const FolderOpener &) = delete;
+
+    // Returns the descriptor, or -errno.
+    int open(const QByteArray &path, int flags);
+
+private:
+    QByteArray m_folder; // of the last path, with its trailing "/"
+    int m_run = 0;       // paths in a row in m_folder
+    int m_folderFd = -1; // m_folder opened, once the run is long enough
+};

@@ -58,6 +58,8 @@ void ClearList(const TOpenDialog &dialog, CellStore &cells)
 void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine)
 {
     // Many files side by side; each row's cell is written as soon as the rows above it are done.
+    // The grid is painted again only once the command is over: one change for all the rows.
+    const CellStore::DeferredChanges changes(cells);
     MD5Batch batch(engine);
     batch.digestFiles(
         cells.RowCount() - 1,
@@ -95,6 +97,8 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
     RowVerdict lastVerdict = RowVerdict::Ok;
     int lastError = 0;
     QString lastReason;
+    // Only the status line is painted while Verify runs: one change of the grid for all rows.
+    const CellStore::DeferredChanges changes(cells);
     MD5Batch batch(engine);
     batch.digestFiles(
         cells.RowCount() - 1,

@@ -137,13 +137,48 @@ void CellStore::SetCells(int col, int row, const QByteArray &text)
         emit headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
-    const QModelIndex changed = index(row - 1, col);
     if (col == StatusColumn && !m_tipOf.empty() && m_tipOf[size_t(row)] != 0) {
         m_tipOf[size_t(row)] = 0;
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+        cellChanged(row, col, Changed::TextAndTip);
     } else {
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        cellChanged(row, col, Changed::Text);
     }
+}
+
+void CellStore::cellChanged(int row, int col, Changed what)
+{
+    if (m_deferring > 0) {
+        if (m_firstDeferred == 0 || row < m_firstDeferred)
+            m_firstDeferred = row;
+        m_lastDeferred = std::max(m_lastDeferred, row);
+        return;
+    }
+    const QModelIndex changed = index(row - 1, col);
+    switch (what) {
+    case Changed::Text:
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        break;
+    case Changed::TextAndTip:
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+        break;
+    case Changed::Tip:
+        emit dataChanged(changed, changed, {Qt::ToolTipRole});
+        break;
+    }
+}
+
+CellStore::DeferredChanges::~DeferredChanges()
+{
+    CellStore &cells = m_cells;
+    if (--cells.m_deferring > 0 || cells.m_firstDeferred == 0)
+        return;
+    // Rows removed meanwhile are gone from the range.
+    const int first = cells.m_firstDeferred;
+    const int last = std::min(cells.m_lastDeferred, cells.RowCount() - 1);
+    cells.m_firstDeferred = cells.m_lastDeferred = 0;
+    if (first <= last)
+        emit cells.dataChanged(cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
+                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
 }
 
 int CellStore::RowCount() const
@@ -266,8 +301,7 @@ void CellStore::SetStatusTip(int row, const QString &tip)
     if (m_tipOf[size_t(row)] == tipIndex)
         return;
     m_tipOf[size_t(row)] = tipIndex;
-    const QModelIndex changed = index(row - 1, StatusColumn);
-    emit dataChanged(changed, changed, {Qt::ToolTipRole});
+    cellChanged(row, StatusColumn, Changed::Tip);
 }
 
 void CellStore::SortRows(int col, Qt::SortOrder order)

@@ -49,6 +49,22 @@ public:
     // row count stays.
     void Clear();
 
+    // While one lives, SetCells and SetStatusTip of data rows announce nothing; when the last one
+    // goes, one dataChanged covers every data row written meanwhile. For a command that writes
+    // a cell per row, one row after another, while no view paints: a view attached then costs
+    // nothing per row.
+    class DeferredChanges
+    {
+    public:
+        explicit DeferredChanges(CellStore &cells) : m_cells(cells) { ++m_cells.m_deferring; }
+        ~DeferredChanges();
+        DeferredChanges(const DeferredChanges &) = delete;
+        DeferredChanges &operator=(const DeferredChanges &) = delete;
+
+    private:
+        CellStore &m_cells;
+    };
+
     // The tool tip of a data row's Status cell: why the row is marked as it is. Not a cell: no
     // list file holds it. It moves with its row; writing the Status cell, or the row anew,
     // drops it.
@@ -79,8 +95,13 @@ private:
     bool contains(int col, int row) const;
     void reserveRows(size_t rows);
     void resizeRows(size_t rows);
+    enum class Changed { Text, TextAndTip, Tip };
+    void cellChanged(int row, int col, Changed what);
 
     std::vector<Row> m_rows; // m_rows[0] is the header row
+    int m_deferring = 0;     // DeferredChanges alive
+    int m_firstDeferred = 0; // the data rows written meanwhile, 0 for none
+    int m_lastDeferred = 0;
     // Tool tips: per row 1 + an index into m_tipTexts, 0 for none (the few reasons a row can
     // have are shared by all its rows). Empty while no row has a tip; else as long as m_rows.
     std::vector<quint32> m_tipOf;

@@ -65,6 +65,7 @@ private slots:
     void setRowsLeavesWhatRowByRowLeaves_data();
     void setRowsLeavesWhatRowByRowLeaves();
     void statusTipsBelongToTheirRow();
+    void deferredChangesComeAsOne();
 };
 
 void TestCellStore::startsWithHeaderAndOneRow()
@@ -565,6 +566,51 @@ void TestCellStore::statusTipsBelongToTheirRow()
     cells.Clear();
     QCOMPARE(cells.StatusTip(1), QString());
     QCOMPARE(cells.index(0, 0).data(Qt::ToolTipRole), QVariant());
+}
+
+void TestCellStore::deferredChangesComeAsOne()
+{
+    CellStore cells;
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(cells, {"a", "b", "c", "d", "e", "f"});
+    QSignalSpy data(&cells, &QAbstractItemModel::dataChanged);
+    {
+        const CellStore::DeferredChanges outer(cells);
+        cells.SetCells(StatusColumn, 4, "NOK");
+        {
+            const CellStore::DeferredChanges inner(cells);
+            cells.SetStatusTip(4, QStringLiteral("the file has changed"));
+            cells.SetCells(FingerprintColumn, 2, "F");
+        }
+        cells.SetCells(StatusColumn, 5, "OK");
+        // The cells are written at once; only their announcement waits.
+        QCOMPARE(cells.Cells(StatusColumn, 4), QByteArray("NOK"));
+        QCOMPARE(cells.index(3, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("the file has changed"));
+        QCOMPARE(data.size(), 0);
+    }
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data.first().at(0).value<QModelIndex>(), cells.index(1, 0));
+    QCOMPARE(data.first().at(1).value<QModelIndex>(), cells.index(4, 2));
+    QVERIFY(data.first().at(2).value<QList<int>>().contains(Qt::ToolTipRole));
+
+    // Rows removed meanwhile are left out; nothing written, nothing announced.
+    data.clear();
+    {
+        const CellStore::DeferredChanges changes(cells);
+        cells.SetCells(StatusColumn, 2, "OK");
+        cells.SetCells(StatusColumn, 6, "OK");
+        cells.SetRowCount(4);
+    }
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data.first().at(0).value<QModelIndex>(), cells.index(1, 0));
+    QCOMPARE(data.first().at(1).value<QModelIndex>(), cells.index(2, 2));
+    data.clear();
+    {
+        const CellStore::DeferredChanges changes(cells);
+        cells.SetCells(StatusColumn, 9, "OK"); // no such row
+    }
+    QCOMPARE(data.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCellStore)

@@ -1,3 +1,4 @@
+#include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
@@ -44,6 +45,7 @@ private slots:
     void fifoDoesNotBlock();
     void writerGoingWithoutCommitLeavesTargetAlone();
     void fifoWithWriterIsAwaited();
+    void folderOpenerOpensWhatThePathNames();
 
 private:
     QTemporaryDir m_dir;
@@ -276,6 +278,57 @@ void TestTextFile::fifoWithWriterIsAwaited()
     QCOMPARE(message, QStringLiteral("<no error>"));
     QCOMPARE(line, QByteArray("F+slow"));
     QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::folderOpenerOpensWhatThePathNames()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("opener/sub")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
+    const QByteArray dir = path("opener/");
+    for (const char *name : {"a", "b", "c", "d", "sub/e"})
+        writeFile(dir + name, name);
+    writeFile(path("other/x"), "x");
+    const QList<QByteArray> paths = {
+        dir + "a",
+        dir + "b",
+        dir + "c",
+        dir + "d", // relative to the folder from the third on
+        dir + "missing",
+        dir + "a/below a file",
+        dir + "sub/",
+        dir + "sub/e",
+        dir + "b",
+        path("other/x"),
+        dir + "c",
+        path("other/x"), // folders taking turns
+        path("none/a"),
+        path("none/b"),
+        path("none/c"),
+        path("none/d"), // a folder that is not
+        dir + "../opener/d",
+        "/",
+        "",
+        "relative name",
+        dir + "d",
+    };
+    FolderOpener opener;
+    for (const QByteArray &p : paths) {
+        const int expected = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+        const int expectedError = expected < 0 ? errno : 0;
+        const int fd = opener.open(p, O_RDONLY);
+        struct stat want, got;
+        if (expected >= 0) {
+            QVERIFY2(fd >= 0, p.constData());
+            QCOMPARE(::fstat(expected, &want), 0);
+            QCOMPARE(::fstat(fd, &got), 0);
+            QVERIFY2(want.st_ino == got.st_ino && want.st_dev == got.st_dev, p.constData());
+            QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+            ::close(expected);
+            ::close(fd);
+        } else {
+            QCOMPARE(fd, -expectedError);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
