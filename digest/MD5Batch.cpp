@@ -28,28 +28,33 @@ constexpr int AutomaticLanes = 24;
 
 constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-inline quint32 F(quint32 b, quint32 c, quint32 d)
+// One lane runs at the speed of its chain of dependent steps: each function is added to a so
+// that b, the word computed last, enters as late as possible, and the rest of the sum is ready
+// while b is still being computed. G's two terms never share a bit, so they are added apart.
+inline quint32 addF(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return d ^ (b & (c ^ d));
+    return a + (((c ^ d) & b) ^ d);
 }
 
-inline quint32 G(quint32 b, quint32 c, quint32 d)
+inline quint32 addG(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return c ^ (d & (b ^ c));
+    a += ~d & c;
+    return a + (d & b);
 }
 
-inline quint32 H(quint32 b, quint32 c, quint32 d)
+inline quint32 addH(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return b ^ c ^ d;
+    return a + ((c ^ d) ^ b);
 }
 
-inline quint32 I(quint32 b, quint32 c, quint32 d)
+inline quint32 addI(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return c ^ (b | ~d);
+    return a + ((~d | b) ^ c);
 }
 
 #define QUORVID_SCALAR_STEP(FUNCTION, a, b, c, d, k, s, t)                                         \
-    a = std::rotl(a + x[k] + quint32(t) + FUNCTION(b, c, d), s) + b;
+    a += x[k] + quint32(t);                                                                        \
+    a = std::rotl(add##FUNCTION(a, b, c, d), s) + b;
 
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
