@@ -18,12 +18,14 @@
 namespace {
 
 constexpr qsizetype BlockSize = 64;
-// 64 KiB per read keeps the calls' cost small beside the hashing; all lanes' buffers together
-// still fit in the processor's caches.
+// 64 KiB per read keeps the calls' cost small beside the hashing. Over 1 MiB files 16 and 32 KiB
+// measured no faster, and 128 KiB twice as slow: the lanes' buffers no longer stay in the cache.
 constexpr qsizetype ReadSize = 64 * 1024;
 // The read that meets the end of a file is shorter than ReadSize; its padding needs at most one
 // block more.
 constexpr qsizetype BufferSize = ReadSize + BlockSize;
+// Three interleaved groups of eight lanes keep more of the vector units busy than two: 24 lanes
+// measured 8% faster than 16 over 1 MiB files and 22% over 50 MiB files.
 constexpr int AutomaticLanes = 24;
 
 constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};

@@ -16,7 +16,8 @@ QUORVID_INLINE Vec add(Vec x, Vec y)
     return _mm256_add_epi32(x, y);
 }
 
-// The round functions, each with the fewest operations AVX2 allows.
+// The round functions. G's two terms never share a bit, so they are added: one more operation,
+// but the term without b starts before b is ready, and that measured faster.
 QUORVID_INLINE Vec F(Vec b, Vec c, Vec d)
 {
     return _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d)));
@@ -24,7 +25,7 @@ QUORVID_INLINE Vec F(Vec b, Vec c, Vec d)
 
 QUORVID_INLINE Vec G(Vec b, Vec c, Vec d)
 {
-    return _mm256_xor_si256(c, _mm256_and_si256(d, _mm256_xor_si256(b, c)));
+    return add(_mm256_andnot_si256(d, c), _mm256_and_si256(d, b));
 }
 
 QUORVID_INLINE Vec H(Vec b, Vec c, Vec d)
@@ -108,36 +109,28 @@ void transformGroups(MD5Lanes::States &states, const std::uint8_t *const *blocks
         return reinterpret_cast<Vec *>(&states.word[word][W * g]);
     };
 
-    Words w[Groups];
-    eachGroup<Groups>([&](int g) __attribute__((always_inline)) {
-        w[g] = {_mm256_load_si256(state(0, g)), _mm256_load_si256(state(1, g)),
-                _mm256_load_si256(state(2, g)), _mm256_load_si256(state(3, g))};
-    });
-
+    // The state stays in memory between blocks: the words it had when the block began would
+    // otherwise hold a register each through the block, and there are too few.
     for (std::ptrdiff_t n = 0; n < blockCount; ++n) {
         const std::ptrdiff_t offset = 64 * n;
         Vec x[Groups][16];
-        Words saved[Groups];
+        Words w[Groups];
         eachGroup<Groups>([&](int g) __attribute__((always_inline)) {
             for (int q = 0; q < 4; ++q)
                 loadQuad(&x[g][4 * q], blocks + W * g, offset + 16 * q);
-            saved[g] = w[g];
+            w[g] = {_mm256_load_si256(state(0, g)), _mm256_load_si256(state(1, g)),
+                    _mm256_load_si256(state(2, g)), _mm256_load_si256(state(3, g))};
         });
 
         QUORVID_MD5_STEPS(QUORVID_VECTOR_STEP)
 
         eachGroup<Groups>([&](int g) __attribute__((always_inline)) {
-            w[g] = {add(w[g].a, saved[g].a), add(w[g].b, saved[g].b), add(w[g].c, saved[g].c),
-                    add(w[g].d, saved[g].d)};
+            _mm256_store_si256(state(0, g), add(w[g].a, _mm256_load_si256(state(0, g))));
+            _mm256_store_si256(state(1, g), add(w[g].b, _mm256_load_si256(state(1, g))));
+            _mm256_store_si256(state(2, g), add(w[g].c, _mm256_load_si256(state(2, g))));
+            _mm256_store_si256(state(3, g), add(w[g].d, _mm256_load_si256(state(3, g))));
         });
     }
-
-    eachGroup<Groups>([&](int g) __attribute__((always_inline)) {
-        _mm256_store_si256(state(0, g), w[g].a);
-        _mm256_store_si256(state(1, g), w[g].b);
-        _mm256_store_si256(state(2, g), w[g].c);
-        _mm256_store_si256(state(3, g), w[g].d);
-    });
 }
 
 } // namespace
