@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
