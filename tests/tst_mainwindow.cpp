@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -58,6 +59,7 @@ private slots:
     void settingsReachTheCommands();
     void badSoundValueStopsStartupSteps();
     void statusTipSaysWhyRowFailed();
+    void openEditorShowsWhatGenerateAndVerifyWrote();
 
 private:
     void triggerItem(const char *name);
@@ -594,6 +596,39 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
     hoverTip(3);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("the file has changed"));
+}
+
+void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
+{
+    // The commands announce their cells once, at the end: the editor still shows the new text.
+    const QTemporaryDir dir;
+    QList<QByteArray> files;
+    for (int i = 0; i < 3; ++i)
+        files << writeFile(dir.filePath(QStringLiteral("f%1").arg(i)), QByteArray(i, 'x'));
+    m_fx->chooser.answer(files);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    triggerItem("SelectFingerprints1");
+    TSortGrid *grid = m_window->SortGrid1();
+    auto shownEditor = [grid]() -> QLineEdit * {
+        for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, FingerprintColumn));
+    QTRY_VERIFY(shownEditor());
+
+    triggerItem("GenerateFingerprints1");
+    const QByteArray fingerprint = m_window->Cells().Cells(FingerprintColumn, 2);
+    QCOMPARE(fingerprint, FileFingerprint(files[1], nullptr).value_or("none"));
+    QTRY_COMPARE(shownEditor()->text(), QString::fromLatin1(fingerprint));
+
+    grid->setCurrentIndex(grid->model()->index(2, StatusColumn));
+    QTRY_VERIFY(shownEditor());
+    triggerItem("VerifyFingerprints1");
+    QTRY_COMPARE(shownEditor()->text(), QStringLiteral("OK"));
 }
 
 QTEST_MAIN(TestMainWindow)
