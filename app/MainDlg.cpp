@@ -335,12 +335,12 @@ void TMainDialog::Clear1Click()
 
 void TMainDialog::GenerateFingerprints1Click()
 {
-    guard([this] { GenerateFingerprints(*m_cells, this); });
+    guard([this] { GenerateFingerprints(*m_cells); });
 }
 
 void TMainDialog::VerifyFingerprints1Click()
 {
-    guard([this] { VerifyFingerprints(*m_cells, this, [this](int code) { ShowErr(code); }); });
+    guard([this] { VerifyFingerprints(*m_cells, [this](int code) { ShowErr(code); }); });
 }
 
 void TMainDialog::SaveAsFingerprints1Click()

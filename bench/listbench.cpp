@@ -1,20 +1,35 @@
-// Times saving and loading fingerprint lists of 100,000 and 1,000,000 rows and prints how the
-// times grow, and the peak memory of loading the larger list above that of the idle program.
+// Times saving fingerprint lists of 100,000 and 1,000,000 rows, and loading them as a user does:
+// through Load in the real main window, shown, with the grid's editor open, on whatever Qt
+// platform runs the benchmark (offscreen, or an X server such as Xvfb). Prints how the times
+// grow (the median of the ratios of paired runs), and the peak memory of loading the larger list
+// above that of the idle window. A load with no view attached is timed beside it.
+//
 // Each load runs in a fresh process, as the program's own Load does, so that no load reuses
 // memory that an earlier one has left to the allocator.
 //
-//   listbench [folder]     the lists go to folder (default: a temporary folder)
-//   listbench --load FILE  (internal) loads FILE; prints seconds, peak KiB and rows
-//   listbench --idle       (internal) prints the idle program's peak KiB likewise
+//   listbench [folder]           the lists go to folder (default: a temporary folder)
+//   listbench --load FILE        (internal) Load through the window; prints seconds, peak KiB, rows
+//   listbench --load-bare FILE   (internal) ReadListFile into a cell store with no view
+//   listbench --idle             (internal) the idle window's peak KiB likewise
 
+#include "app/MainDlg.h"
+#include "app/ProgramValues.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
+#include "grid/TSortGrid.h"
 #include "listfile/ListFile.h"
 #include "platform/ProgramPath.h"
+#include "support/FakeChooser.h"
+#include "support/Fakes.h"
+#include "winapi/Registry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -43,12 +58,6 @@ long peakResidentKiB()
     return kib;
 }
 
-void resetGrid(CellStore &cells)
-{
-    cells.Clear();
-    cells.SetRowCount(2);
-}
-
 // Rows as Generate leaves them: a fingerprint text and a full path.
 void fillGrid(CellStore &cells, int rows)
 {
@@ -68,20 +77,14 @@ void fillGrid(CellStore &cells, int rows)
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-struct Timing
-{
-    double save = 0;
-    double load = 0;
-    qint64 fileSize = 0;
-};
 
 struct Child
 {
@@ -104,79 +107,159 @@ Child runChild(const QByteArray &arguments)
     return result;
 }
 
-Timing timeLists(const QByteArray &folder, int rows, int runs, FileSystem &fs, Child &lastLoad)
+Child loadOrDie(const QByteArray &mode, const QByteArray &path, int rows)
 {
-    const QByteArray path = folder + "list" + QByteArray::number(rows) + ".fpt";
-    std::vector<double> saves, loads;
-    {
-        CellStore cells;
-        fillGrid(cells, rows);
-        for (int run = 0; run < runs; ++run) {
-            const auto start = Clock::now();
-            WriteListFile(cells, path, fs);
-            saves.push_back(seconds(start));
-        }
+    const Child child = runChild(mode + " '" + path + "'");
+    if (child.seconds < 0 || child.rows != rows + 1) {
+        std::fprintf(stderr, "listbench: %s of %s failed\n", mode.constData(), path.constData());
+        std::exit(1);
     }
-    for (int run = 0; run < runs; ++run) {
-        lastLoad = runChild("--load '" + path + "'");
-        if (lastLoad.seconds < 0 || lastLoad.rows != rows + 1) {
-            std::fprintf(stderr, "the load of %s failed\n", path.constData());
-            std::exit(1);
-        }
-        loads.push_back(lastLoad.seconds);
-    }
-    struct stat st;
-    Timing timing{median(saves), median(loads), 0};
-    if (::stat(path.constData(), &st) == 0)
-        timing.fileSize = st.st_size;
-    return timing;
+    return child;
 }
+
+// The window of the program over fakes, shown, with the grid's editor open on a cell.
+int windowChild(int argc, char **argv, const char *list)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir config;
+    FakeChooser chooser;
+    RecordingErrorBox errorBox;
+    CountingBeeper beeper;
+    RecordingShell shell;
+    PosixFileSystem fileSystem;
+    FileRegistry registry(config.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
+                          [] { return false; });
+    ProgramValues values;
+    TMainDialog window(values, {chooser, errorBox, beeper, shell, registry, fileSystem,
+                                QFile::encodeName(config.path()) + '/'});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "listbench: the window was not shown\n");
+        return 1;
+    }
+    TSortGrid *grid = window.SortGrid1();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, FileNameColumn));
+    QCoreApplication::processEvents();
+    const auto editors = grid->viewport()->findChildren<QLineEdit *>();
+    if (std::none_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); })) {
+        std::fprintf(stderr, "listbench: the grid's editor is not shown\n");
+        return 1;
+    }
+
+    double took = 0;
+    if (list) {
+        chooser.answer({QByteArray(list)});
+        QAction *load = window.findChild<QAction *>(QStringLiteral("Load1"));
+        const auto start = Clock::now();
+        load->trigger();
+        QCoreApplication::processEvents(); // the grid's repaint belongs to the user's wait
+        took = seconds(start);
+        if (!errorBox.shown.isEmpty()) {
+            std::fprintf(stderr, "listbench: %s\n", qPrintable(errorBox.shown.first()));
+            return 1;
+        }
+    }
+    std::printf("%.6f %ld %d\n", took, peakResidentKiB(), window.Cells().RowCount());
+    return 0;
+}
+
+int bareChild(const char *list)
+{
+    PosixFileSystem fs;
+    CellStore cells;
+    const auto start = Clock::now();
+    ReadListFile(cells, list, fs);
+    const double took = seconds(start);
+    std::printf("%.6f %ld %d\n", took, peakResidentKiB(), cells.RowCount());
+    return 0;
+}
+
+struct Lists
+{
+    QByteArray path;
+    int rows;
+    std::vector<double> saves, loads, bareLoads;
+    Child lastLoad;
+    qint64 fileSize = 0;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    PosixFileSystem fs;
-    if (argc >= 2 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--idle") == 0)) {
-        CellStore cells;
-        resetGrid(cells);
-        const auto start = Clock::now();
-        if (argc >= 3)
-            ReadListFile(cells, argv[2], fs);
-        const double took = seconds(start);
-        std::printf("%.6f %ld %d\n", took, peakResidentKiB(), cells.RowCount());
-        return 0;
-    }
+    if (argc >= 3 && std::strcmp(argv[1], "--load") == 0)
+        return windowChild(argc, argv, argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "--idle") == 0)
+        return windowChild(argc, argv, nullptr);
+    if (argc >= 3 && std::strcmp(argv[1], "--load-bare") == 0)
+        return bareChild(argv[2]);
 
     QTemporaryDir scratch;
     QByteArray folder = argc >= 2 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path());
     if (!folder.endsWith('/'))
         folder += '/';
+    const int runs = 5;
 
     try {
-        Child smallLoad, largeLoad;
-        const Timing small = timeLists(folder, 100000, 5, fs, smallLoad);
-        const Timing large = timeLists(folder, 1000000, 3, fs, largeLoad);
-        std::printf("rows        save s    load s    file bytes\n");
-        std::printf("100000   %8.4f  %8.4f  %12lld\n", small.save, small.load,
-                    (long long)small.fileSize);
-        std::printf("1000000  %8.4f  %8.4f  %12lld\n", large.save, large.load,
-                    (long long)large.fileSize);
-        std::printf("1M/100k save ratio: %.2f (linear: 10)\n", large.save / small.save);
-        std::printf("1M/100k load ratio: %.2f (goal: at most 12)\n", large.load / small.load);
+        PosixFileSystem fs;
+        Lists small{folder + "list100000.fpt", 100000, {}, {}, {}, {}, 0};
+        Lists large{folder + "list1000000.fpt", 1000000, {}, {}, {}, {}, 0};
+        for (Lists *lists : {&small, &large}) {
+            CellStore cells;
+            fillGrid(cells, lists->rows);
+            for (int run = 0; run < runs; ++run) {
+                const auto start = Clock::now();
+                WriteListFile(cells, lists->path, fs);
+                lists->saves.push_back(seconds(start));
+            }
+            struct stat st;
+            if (::stat(lists->path.constData(), &st) == 0)
+                lists->fileSize = st.st_size;
+        }
+        // Paired runs: the small and the large list one after the other, so that both see the
+        // same state of the machine.
+        std::vector<double> loadRatios, bareRatios;
+        for (int run = 0; run < runs; ++run) {
+            for (Lists *lists : {&small, &large}) {
+                lists->lastLoad = loadOrDie("--load", lists->path, lists->rows);
+                lists->loads.push_back(lists->lastLoad.seconds);
+                lists->bareLoads.push_back(
+                    loadOrDie("--load-bare", lists->path, lists->rows).seconds);
+            }
+            loadRatios.push_back(large.loads.back() / small.loads.back());
+            bareRatios.push_back(large.bareLoads.back() / small.bareLoads.back());
+        }
+        std::printf("platform: %s, %d paired runs, medians\n",
+                    qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+                        ? "offscreen"
+                        : qgetenv("QT_QPA_PLATFORM").constData(),
+                    runs);
+        std::printf("rows        save s    Load s (window)   load s (no view)   file bytes\n");
+        for (const Lists *lists : {&small, &large})
+            std::printf("%-8d %8.4f  %12.4f  %16.4f  %14lld\n", lists->rows, median(lists->saves),
+                        median(lists->loads), median(lists->bareLoads), (long long)lists->fileSize);
+        std::printf("1M/100k save ratio: %.2f (linear: 10)\n",
+                    median(large.saves) / median(small.saves));
+        std::printf("1M/100k Load ratio through the window: %.2f (goal: at most 12); "
+                    "1M Load %.3f s (goal: at most 1.5 s)\n",
+                    median(loadRatios), median(large.loads));
+        std::printf("1M/100k load ratio with no view: %.2f\n", median(bareRatios));
 
         const Child idle = runChild("--idle");
         if (idle.seconds < 0) {
-            std::fprintf(stderr, "could not measure the idle program\n");
+            std::fprintf(stderr, "listbench: could not measure the idle window\n");
             return 1;
         }
-        const double above = double(largeLoad.peakKiB - idle.peakKiB) * 1024;
-        std::printf("peak memory of the 1M load above the idle program: %.1f MiB "
+        const double above = double(large.lastLoad.peakKiB - idle.peakKiB) * 1024;
+        std::printf("peak memory of the 1M Load above the idle window: %.1f MiB "
                     "(idle %.1f MiB)\n",
                     above / 1048576, double(idle.peakKiB) / 1024);
         std::printf("memory / file size: %.2f (goal: at most 4)\n", above / double(large.fileSize));
     } catch (const EInOutError &e) {
-        std::fprintf(stderr, "%s.\n", e.what());
+        std::fprintf(stderr, "listbench: %s.\n", qPrintable(e.Message()));
         return 1;
     }
     return 0;

@@ -1,11 +1,14 @@
-// Times Select and Generate of many files through the real main window (on whatever Qt platform
-// runs it, normally offscreen), then Verify, beside md5sum over the same files and md5sum -c of
-// a list of them, in one run. Prints the medians and the ratios.
+// Times Generate and Verify of many files through the real main window (on whatever Qt platform
+// runs it, normally offscreen) beside md5sum over the same files and md5sum -c of the list that
+// md5sum wrote, in one run: run i of the window and run i of the peers form a pair, and the
+// benchmark prints the median of the paired ratios. The peers get the names through xargs, in
+// chunks that fit a command line. Exits non-zero when a fingerprint differs from md5sum's.
 //
-//   windowbench [files=10000] [bytes-per-file=16384] [runs=5]
+//   windowbench [files=10000] [bytes-per-file=16384] [runs=5] [folder=/tmp]
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
+#include "digest/MD5Batch.h"
 #include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -29,20 +33,38 @@ namespace {
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    const qsizetype n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-double timeProcess(const QString &program, const QStringList &arguments, const QString &dir)
+// Seconds that a shell command takes in dir; it must succeed.
+double timeShell(const QString &command, const QString &dir)
 {
     QProcess process;
     process.setWorkingDirectory(dir);
     process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        qFatal("%s failed", qPrintable(program));
-    return timer.nsecsElapsed() / 1e9;
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        qFatal("windowbench: '%s' failed", qPrintable(command));
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void writeRandomFile(const QString &path, qint64 size, QByteArray &chunk)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("windowbench: cannot create %s", qPrintable(path));
+    for (qint64 left = size; left > 0;) {
+        const qint64 n = std::min<qint64>(left, chunk.size());
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()),
+                                              chunk.size() / 4);
+        if (file.write(chunk.constData(), n) != n)
+            qFatal("windowbench: cannot write %s", qPrintable(path));
+        left -= n;
+    }
 }
 
 } // namespace
@@ -54,33 +76,29 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int fileCount = args.value(1, QStringLiteral("10000")).toInt();
-    const int fileSize = args.value(2, QStringLiteral("16384")).toInt();
+    const qint64 fileSize = args.value(2, QStringLiteral("16384")).toLongLong();
     const int runs = args.value(3, QStringLiteral("5")).toInt();
+    const QString parent = args.value(4, QStringLiteral("/tmp"));
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(parent + QStringLiteral("/windowbench.XXXXXX"));
+    if (!dir.isValid())
+        qFatal("windowbench: cannot make a folder in %s", qPrintable(parent));
     QList<QByteArray> files;
-    QStringList names;
-    QByteArray content(fileSize, '\0');
+    QByteArray names; // for xargs -0
+    QByteArray chunk(int(std::min<qint64>(std::max<qint64>(fileSize, 4), 1 << 20)) & ~3, '\0');
     for (int i = 0; i < fileCount; ++i) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()),
-                                              content.size() / 4);
         const QString name = QStringLiteral("file%1.bin").arg(i, 6, 10, QLatin1Char('0'));
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(name));
-        files << QFile::encodeName(file.fileName());
-        names << name;
+        writeRandomFile(dir.filePath(name), fileSize, chunk);
+        files << QFile::encodeName(dir.filePath(name));
+        names += QFile::encodeName(name) + '\0';
     }
-
-    // The peers' inputs: every file on one command line, and a checksum list for md5sum -c.
-    QProcess sum;
-    sum.setWorkingDirectory(dir.path());
-    sum.start(QStringLiteral("md5sum"), names);
-    sum.waitForFinished(-1);
-    QFile checkList(dir.filePath(QStringLiteral("list.md5")));
-    if (!checkList.open(QIODevice::WriteOnly) || checkList.write(sum.readAllStandardOutput()) <= 0)
-        qFatal("cannot write the md5sum list");
-    checkList.close();
+    QFile nameList(dir.filePath(QStringLiteral("names.0")));
+    if (!nameList.open(QIODevice::WriteOnly) || nameList.write(names) != names.size())
+        qFatal("windowbench: cannot write the list of names");
+    nameList.close();
+    const QString sumCommand = QStringLiteral("xargs -0 md5sum < names.0 > list.md5");
+    const QString checkCommand = QStringLiteral("md5sum --quiet -c list.md5");
+    timeShell(sumCommand, dir.path()); // the list for md5sum -c, and every file in the cache
 
     QTemporaryDir config;
     FakeChooser chooser;
@@ -95,42 +113,66 @@ int main(int argc, char *argv[])
                                 QFile::encodeName(config.path()) + '/'});
     window.show();
     QCoreApplication::processEvents();
+    auto trigger = [&window](const char *name) {
+        window.findChild<QAction *>(QLatin1String(name))->trigger();
+        QCoreApplication::processEvents(); // the grid's repaint belongs to the user's wait
+    };
 
-    QList<double> generateTimes, verifyTimes, sumTimes, checkTimes;
+    QList<double> selectTimes, generateTimes, verifyTimes, sumTimes, checkTimes;
+    QList<double> generateRatios, verifyRatios;
     for (int run = 0; run < runs; ++run) {
         chooser.answer(files);
         QElapsedTimer timer;
         timer.start();
-        window.findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
-        window.findChild<QAction *>(QStringLiteral("GenerateFingerprints1"))->trigger();
-        QCoreApplication::processEvents(); // the grid's repaint belongs to the user's wait
-        generateTimes << timer.nsecsElapsed() / 1e9;
+        trigger("SelectFingerprints1");
+        selectTimes << double(timer.nsecsElapsed()) / 1e9;
 
         timer.restart();
-        window.findChild<QAction *>(QStringLiteral("VerifyFingerprints1"))->trigger();
-        QCoreApplication::processEvents();
-        verifyTimes << timer.nsecsElapsed() / 1e9;
+        trigger("GenerateFingerprints1");
+        generateTimes << double(timer.nsecsElapsed()) / 1e9;
+        sumTimes << timeShell(sumCommand, dir.path());
 
-        sumTimes << timeProcess(QStringLiteral("md5sum"), names, dir.path());
-        checkTimes << timeProcess(
-            QStringLiteral("md5sum"),
-            {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("list.md5")},
-            dir.path());
+        timer.restart();
+        trigger("VerifyFingerprints1");
+        verifyTimes << double(timer.nsecsElapsed()) / 1e9;
+        checkTimes << timeShell(checkCommand, dir.path());
+
+        generateRatios << generateTimes.last() / sumTimes.last();
+        verifyRatios << verifyTimes.last() / checkTimes.last();
     }
 
+    // Every fingerprint is md5sum's digest, and every row verified.
+    QFile list(dir.filePath(QStringLiteral("list.md5")));
+    if (!list.open(QIODevice::ReadOnly))
+        qFatal("windowbench: cannot read md5sum's list");
+    QHash<QByteArray, QByteArray> theirs;
+    while (!list.atEnd()) {
+        const QByteArray line = list.readLine().trimmed();
+        theirs.insert(line.mid(34), line.left(32));
+    }
     const CellStore &cells = window.Cells();
-    int ok = 0;
-    for (int row = 1; row < cells.RowCount(); ++row)
+    int ok = 0, agree = 0;
+    for (int row = 1; row < cells.RowCount(); ++row) {
         ok += cells.Cells(StatusColumn, row) == "OK";
-    if (ok != fileCount || !errorBox.shown.isEmpty())
-        qFatal("Verify marked %d of %d rows OK", ok, fileCount);
+        const QByteArray name = cells.Cells(FileNameColumn, row);
+        const QByteArray hex = cells.Cells(FingerprintColumn, row).replace(':', "").toLower();
+        agree += theirs.value(name.mid(name.lastIndexOf('/') + 1)) == hex;
+    }
+    if (ok != fileCount || agree != fileCount || !errorBox.shown.isEmpty()) {
+        std::fprintf(stderr, "windowbench: %d of %d rows OK, %d agree with md5sum\n", ok, fileCount,
+                     agree);
+        return 1;
+    }
 
-    const double generate = median(generateTimes), verify = median(verifyTimes);
-    const double md5sum = median(sumTimes), check = median(checkTimes);
-    std::printf("%d files of %d bytes, median of %d runs\n", fileCount, fileSize, runs);
-    std::printf("Select+Generate %8.3f s   md5sum    %8.3f s   ratio %.2f (goal <= 1.5)\n",
-                generate, md5sum, generate / md5sum);
-    std::printf("Verify          %8.3f s   md5sum -c %8.3f s   ratio %.2f (goal <= 1.5)\n", verify,
-                check, verify / check);
+    const MD5Batch engine;
+    std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s, %d files at "
+                "once\n",
+                fileCount, (long long)fileSize, runs,
+                engine.usesVectorLanes() ? "AVX2 lanes" : "scalar", engine.laneCount());
+    std::printf("Select   %8.3f s\n", median(selectTimes));
+    std::printf("Generate %8.3f s   md5sum (xargs)  %8.3f s   paired ratio %.3f\n",
+                median(generateTimes), median(sumTimes), median(generateRatios));
+    std::printf("Verify   %8.3f s   md5sum -c       %8.3f s   paired ratio %.3f\n",
+                median(verifyTimes), median(checkTimes), median(verifyRatios));
     return 0;
 }

@@ -121,7 +121,7 @@ void TMD5::store()
 
 bool TMD5::filePass()
 {
-    InputFile file(InputFilePath);
+    InputFile file(InputFilePath, ReadSize);
     if (!file.isOpen())
         return false;
 

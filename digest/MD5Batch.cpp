@@ -1,7 +1,8 @@
-#include "MD5Batch.h"
+#include "digest/MD5Batch.h"
 
-#include "MD5Lanes.h"
-#include "MD5Steps.h"
+#include "digest/MD5Lanes.h"
+#include "digest/MD5Steps.h"
+#include "files/PosixIo.h"
 
 #include <QtEndian>
 
@@ -29,29 +30,33 @@ constexpr int AutomaticLanes = 24;
 
 constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-inline quint32 F(quint32 b, quint32 c, quint32 d)
+// One lane runs at the speed of its chain of dependent steps: each function is added to a so
+// that b, the word computed last, enters as late as possible, and the rest of the sum is ready
+// while b is still being computed. G's two terms never share a bit, so they are added apart.
+inline quint32 addF(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return d ^ (b & (c ^ d));
+    return a + (((c ^ d) & b) ^ d);
 }
 
-// The two terms never share a bit, so they may be added: the term without b starts early.
-inline quint32 G(quint32 b, quint32 c, quint32 d)
+inline quint32 addG(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return (~d & c) + (d & b);
+    a += ~d & c;
+    return a + (d & b);
 }
 
-inline quint32 H(quint32 b, quint32 c, quint32 d)
+inline quint32 addH(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return b ^ c ^ d;
+    return a + ((c ^ d) ^ b);
 }
 
-inline quint32 I(quint32 b, quint32 c, quint32 d)
+inline quint32 addI(quint32 a, quint32 b, quint32 c, quint32 d)
 {
-    return c ^ (b | ~d);
+    return a + ((~d | b) ^ c);
 }
 
 #define QUORVID_SCALAR_STEP(FUNCTION, a, b, c, d, k, s, t)                                         \
-    a = std::rotl(a + x[k] + quint32(t) + FUNCTION(b, c, d), s) + b;
+    a += x[k] + quint32(t);                                                                        \
+    a = std::rotl(add##FUNCTION(a, b, c, d), s) + b;
 
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
@@ -100,7 +105,7 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 }
 
 // Opens path for reading if it names a regular file; otherwise returns -1 and says why in *why.
-int openRegularFile(const QByteArray &path, FileDigest *why)
+int openRegularFile(FolderOpener &folders, const QByteArray &path, FileDigest *why)
 {
     // An empty path names no file; a zero byte would cut the path short and name another.
     if (path.isEmpty() || path.contains('\0')) {
@@ -109,12 +114,9 @@ int openRegularFile(const QByteArray &path, FileDigest *why)
     }
     // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for reads of a
     // regular file, the only kind that is read. O_NOCTTY: a terminal never becomes ours.
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = folders.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        const int error = errno;
+        const int error = -fd;
         const bool missing = error == ENOENT || error == ENOTDIR;
         *why = failure(missing ? FileDigest::Fault::Missing : FileDigest::Fault::Unreadable, error);
         return -1;
@@ -191,6 +193,7 @@ private:
     std::vector<Pending> m_pending;
     MD5Lanes::States m_states{};
     Lane m_lanes[MD5Lanes::MaxLanes];
+    FolderOpener m_folders; // files of one folder are opened relative to it
 };
 
 Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
@@ -245,7 +248,7 @@ bool Pass::load(int lane)
     while (m_nextFile < m_count) {
         const qsizetype file = takeFile();
         FileDigest why;
-        const int fd = openRegularFile(m_pathOf(file), &why);
+        const int fd = openRegularFile(m_folders, m_pathOf(file), &why);
         if (fd < 0) {
             record(file, why);
             continue;

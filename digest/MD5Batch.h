@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MD5.h"
+#include "digest/MD5.h"
 
 #include <QByteArray>
 

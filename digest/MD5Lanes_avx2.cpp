@@ -1,7 +1,7 @@
 // Built with -mavx2. Everything here has internal linkage, and only headers without inline
 // functions are included, so no AVX2 code can stand in for a shared copy used elsewhere.
-#include "MD5Lanes.h"
-#include "MD5Steps.h"
+#include "digest/MD5Lanes.h"
+#include "digest/MD5Steps.h"
 
 #include <immintrin.h>
 

@@ -8,7 +8,9 @@
 class InputFile
 {
 public:
-    explicit InputFile(const QByteArray &path);
+    // readSize: the bytes the caller asks for per read; a larger file is read with the system's
+    // sequential read-ahead.
+    explicit InputFile(const QByteArray &path, qint64 readSize);
     ~InputFile();
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;

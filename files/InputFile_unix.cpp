@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-InputFile::InputFile(const QByteArray &path)
+InputFile::InputFile(const QByteArray &path, qint64 readSize)
 {
     // A zero byte would cut the path short and name another file.
     if (path.contains('\0'))
         return;
-    const int fd = openWithoutWaiting(path.constData(), O_RDONLY);
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer. Only regular files are read,
+    // and it changes nothing for them, so it stays set: no fcntl calls to clear it.
+    const int fd = openNonBlocking(path.constData(), O_RDONLY | O_NOCTTY);
     if (fd < 0)
         return;
     struct stat info;
@@ -19,7 +21,10 @@ InputFile::InputFile(const QByteArray &path)
         ::close(fd);
         return;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead advice pays only for a file that takes more than one read; the size is a hint
+    // (the file may grow), so reading still goes on to the end.
+    if (info.st_size > readSize)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;
 }
 

@@ -39,11 +39,13 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
     if (!dialog.Execute())
         return;
 
+    // One step for all the rows, so that a view does not lay itself out once per file.
+    RowBatch rows;
+    for (const QByteArray &file : dialog.Files)
+        rows.append({}, {}, file);
     cells.Clear();
-    cells.SetRowCount(int(dialog.Files.size()) + 1);
+    cells.SetRows(1, rows);
     WriteHeaderRow(cells);
-    for (int i = 0; i < dialog.Files.size(); ++i)
-        cells.SetCells(FileNameColumn, i + 1, dialog.Files.at(i));
 }
 
 void ClearList(const TOpenDialog &dialog, CellStore &cells)
@@ -53,26 +55,69 @@ void ClearList(const TOpenDialog &dialog, CellStore &cells)
     WriteHeaderRow(cells);
 }
 
-void GenerateFingerprints(CellStore &cells, QObject *owner)
+void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine)
 {
-    for (int row = 1; row < cells.RowCount(); ++row) {
-        const auto text = FileFingerprint(cells.Cells(FileNameColumn, row), owner);
-        cells.SetCells(FingerprintColumn, row, text.value_or(QByteArray()));
-    }
+    // Many files side by side; each row's cell is written as soon as the rows above it are done.
+    // The grid is painted again only once the command is over: one change for all the rows.
+    const CellStore::DeferredChanges changes(cells);
+    MD5Batch batch(engine);
+    batch.digestFiles(
+        cells.RowCount() - 1,
+        [&cells](qsizetype i) { return cells.Cells(FileNameColumn, int(i) + 1); },
+        [&cells](qsizetype i, const FileDigest &file) {
+            cells.SetCells(FingerprintColumn, int(i) + 1,
+                           file.ok() ? FingerprintText(file.digest) : QByteArray());
+        });
 }
 
-void VerifyFingerprints(CellStore &cells, QObject *owner, const std::function<void(int)> &showErr)
+RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint)
+{
+    switch (file.fault) {
+    case FileDigest::Fault::None:
+        break;
+    case FileDigest::Fault::Missing:
+        return RowVerdict::Missing;
+    case FileDigest::Fault::NotRegular:
+        return RowVerdict::NotRegular;
+    case FileDigest::Fault::Unreadable:
+        return RowVerdict::Unreadable;
+    }
+    if (fingerprint.isEmpty())
+        return RowVerdict::NoFingerprint;
+    // QByteArray's == compares length and bytes: case counts and nothing is trimmed.
+    return FingerprintText(file.digest) == fingerprint ? RowVerdict::Ok : RowVerdict::Changed;
+}
+
+void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
+                        MD5Batch::Engine engine)
 {
     static const QByteArray ok = QByteArrayLiteral("OK");
     static const QByteArray nok = QByteArrayLiteral("NOK");
-    for (int row = 1; row < cells.RowCount(); ++row) {
-        const auto text = FileFingerprint(cells.Cells(FileNameColumn, row), owner);
-        // QByteArray's == compares length and bytes: case counts and nothing is trimmed.
-        if (text && *text == cells.Cells(FingerprintColumn, row)) {
-            cells.SetCells(StatusColumn, row, ok);
-        } else {
+    // Rows that fail mostly fail alike: the reason's text is made once per kind.
+    RowVerdict lastVerdict = RowVerdict::Ok;
+    int lastError = 0;
+    QString lastReason;
+    // Only the status line is painted while Verify runs: one change of the grid for all rows.
+    const CellStore::DeferredChanges changes(cells);
+    MD5Batch batch(engine);
+    batch.digestFiles(
+        cells.RowCount() - 1,
+        [&cells](qsizetype i) { return cells.Cells(FileNameColumn, int(i) + 1); },
+        [&](qsizetype i, const FileDigest &file) {
+            const int row = int(i) + 1;
+            const RowVerdict verdict = verdictOf(file, cells.Cells(FingerprintColumn, row));
+            if (verdict == RowVerdict::Ok) {
+                cells.SetCells(StatusColumn, row, ok); // and its old tool tip goes
+                return;
+            }
+            const int error = verdict == RowVerdict::Unreadable ? file.systemError : 0;
+            if (verdict != lastVerdict || error != lastError || lastReason.isEmpty()) {
+                lastReason = verdictReason(verdict, error);
+                lastVerdict = verdict;
+                lastError = error;
+            }
             cells.SetCells(StatusColumn, row, nok);
+            cells.SetStatusTip(row, lastReason);
             showErr(StatusCode::BadFingerprints);
-        }
-    }
+        });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "digest/MD5.h"
+#include "digest/MD5Batch.h"
+#include "fingerprints/Verdict.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,11 +29,18 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells);
 // open dialog returned at its last showing.
 void ClearList(const TOpenDialog &dialog, CellStore &cells);
 
-// Generate: writes the fingerprint text of each row's file into its Fingerprint cell, top to
-// bottom; a file that cannot be read gets an empty cell, never a digest-looking text.
-void GenerateFingerprints(CellStore &cells, QObject *owner);
+// Generate: writes the fingerprint text of each row's file into its Fingerprint cell, in row
+// order; a file that cannot be read gets an empty cell, never a digest-looking text. The files
+// are digested side by side by the batch pass with the given engine.
+void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::Engine::Automatic);
+
+// What Verify finds for a row whose file gave file and whose Fingerprint cell holds fingerprint.
+// A file that cannot be read outweighs the cell.
+RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint);
 
 // Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
-// for byte, and "NOK" otherwise, calling showErr(2) for every "NOK". A file that cannot be read
-// is "NOK" whatever the cell holds.
-void VerifyFingerprints(CellStore &cells, QObject *owner, const std::function<void(int)> &showErr);
+// for byte, and "NOK" otherwise, in row order, calling showErr(2) for every "NOK". A file that
+// cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says why; an
+// "OK" one has none.
+void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
+                        MD5Batch::Engine engine = MD5Batch::Engine::Automatic);

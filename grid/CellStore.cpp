@@ -158,10 +158,50 @@ void CellStore::SetCells(int col, int row, const QByteArray &text)
     m_rows[size_t(row)] = pack(cells); // built before the old block goes
     if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, col, col);
-    } else {
-        const QModelIndex changed = index(row - 1, col);
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        return;
     }
+    if (col == StatusColumn && !m_tipOf.empty() && m_tipOf[size_t(row)] != 0) {
+        m_tipOf[size_t(row)] = 0;
+        cellChanged(row, col, Changed::TextAndTip);
+    } else {
+        cellChanged(row, col, Changed::Text);
+    }
+}
+
+void CellStore::cellChanged(int row, int col, Changed what)
+{
+    if (m_deferring > 0) {
+        if (m_firstDeferred == 0 || row < m_firstDeferred)
+            m_firstDeferred = row;
+        m_lastDeferred = std::max(m_lastDeferred, row);
+        return;
+    }
+    const QModelIndex changed = index(row - 1, col);
+    switch (what) {
+    case Changed::Text:
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        break;
+    case Changed::TextAndTip:
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+        break;
+    case Changed::Tip:
+        emit dataChanged(changed, changed, {Qt::ToolTipRole});
+        break;
+    }
+}
+
+CellStore::DeferredChanges::~DeferredChanges()
+{
+    CellStore &cells = m_cells;
+    if (--cells.m_deferring > 0 || cells.m_firstDeferred == 0)
+        return;
+    // Rows removed meanwhile are gone from the range.
+    const int first = cells.m_firstDeferred;
+    const int last = std::min(cells.m_lastDeferred, cells.RowCount() - 1);
+    cells.m_firstDeferred = cells.m_lastDeferred = 0;
+    if (first <= last)
+        emit cells.dataChanged(cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
+                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
 }
 
 int CellStore::RowCount() const
@@ -174,30 +214,117 @@ void CellStore::SetRowCount(int rows)
     rows = std::max(rows, 1);
     const int old = RowCount();
     if (rows > old) {
-        // Grows geometrically, so that a list loaded one row at a time costs linear time; and
+        // Grows geometrically, so that a list grown a few rows at a time costs linear time; and
         // before the model announces anything, since it may throw.
-        if (size_t(rows) > m_rows.capacity())
-            m_rows.reserve(std::max(size_t(rows), 2 * m_rows.capacity()));
+        reserveRows(size_t(rows));
         beginInsertRows({}, old - 1, rows - 2);
-        m_rows.resize(size_t(rows));
+        resizeRows(size_t(rows));
         endInsertRows();
     } else if (rows < old) {
         beginRemoveRows({}, rows - 1, old - 2);
-        m_rows.resize(size_t(rows));
+        resizeRows(size_t(rows));
         endRemoveRows();
-        if (m_rows.capacity() / 2 > m_rows.size())
-            m_rows.shrink_to_fit();
     }
+}
+
+void CellStore::reserveRows(size_t rows)
+{
+    if (rows > m_rows.capacity())
+        m_rows.reserve(std::max(rows, 2 * m_rows.capacity()));
+    if (!m_tipOf.empty() && rows > m_tipOf.capacity())
+        m_tipOf.reserve(std::max(rows, 2 * m_tipOf.capacity()));
+}
+
+// Only after reserveRows(rows) when growing: then nothing here throws.
+void CellStore::resizeRows(size_t rows)
+{
+    m_rows.resize(rows);
+    if (!m_tipOf.empty())
+        m_tipOf.resize(rows);
+    if (m_rows.capacity() / 2 > m_rows.size()) {
+        m_rows.shrink_to_fit();
+        m_tipOf.shrink_to_fit();
+    }
+}
+
+void CellStore::SetRows(int firstRow, RowBatch &batch)
+{
+    firstRow = std::clamp(firstRow, 1, RowCount());
+    const size_t first = size_t(firstRow);
+    const size_t old = m_rows.size();
+    const size_t count = first + batch.m_rows.size();
+    reserveRows(count); // the one step that may throw, before anything changes
+
+    const size_t overwritten = std::min(old, count) - first;
+    for (size_t i = 0; i < overwritten; ++i) {
+        m_rows[first + i] = std::move(batch.m_rows[i]);
+        if (!m_tipOf.empty())
+            m_tipOf[first + i] = 0;
+    }
+    if (overwritten > 0)
+        emit dataChanged(index(firstRow - 1, 0), index(int(first + overwritten) - 2, ColCount - 1),
+                         {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+    if (count > old) {
+        beginInsertRows({}, int(old) - 1, int(count) - 2);
+        resizeRows(count);
+        std::move(batch.m_rows.begin() + qsizetype(overwritten), batch.m_rows.end(),
+                  m_rows.begin() + qsizetype(old));
+        endInsertRows();
+    } else if (count < old) {
+        beginRemoveRows({}, int(count) - 1, int(old) - 2);
+        resizeRows(count);
+        endRemoveRows();
+    }
+    batch.m_rows.clear();
 }
 
 void CellStore::Clear()
 {
     for (Row &row : m_rows)
         row.reset();
+    const bool hadTips = !m_tipOf.empty();
+    m_tipOf = {};
+    m_tipTexts.clear();
+    m_tipIndex.clear();
     emit headerDataChanged(Qt::Horizontal, 0, ColCount - 1);
-    if (RowCount() > 1)
-        emit dataChanged(index(0, 0), index(RowCount() - 2, ColCount - 1),
-                         {Qt::DisplayRole, Qt::EditRole});
+    if (RowCount() > 1) {
+        QList<int> roles = {Qt::DisplayRole, Qt::EditRole};
+        if (hadTips)
+            roles << Qt::ToolTipRole;
+        emit dataChanged(index(0, 0), index(RowCount() - 2, ColCount - 1), roles);
+    }
+}
+
+QString CellStore::StatusTip(int row) const
+{
+    if (row < 1 || size_t(row) >= m_tipOf.size())
+        return {};
+    const quint32 tip = m_tipOf[size_t(row)];
+    return tip == 0 ? QString() : m_tipTexts.at(qsizetype(tip) - 1);
+}
+
+void CellStore::SetStatusTip(int row, const QString &tip)
+{
+    if (row < 1 || row >= RowCount())
+        return;
+    quint32 tipIndex = 0;
+    if (!tip.isEmpty()) {
+        tipIndex = m_tipIndex.value(tip);
+        if (tipIndex == 0) {
+            m_tipTexts.append(tip);
+            tipIndex = quint32(m_tipTexts.size());
+            m_tipIndex.insert(tip, tipIndex);
+        }
+    }
+    if (m_tipOf.empty()) {
+        if (tipIndex == 0)
+            return;
+        m_tipOf.resize(m_rows.size());
+    }
+    if (m_tipOf[size_t(row)] == tipIndex)
+        return;
+    m_tipOf[size_t(row)] = tipIndex;
+    cellChanged(row, StatusColumn, Changed::Tip);
 }
 
 void CellStore::SortRows(int col, Qt::SortOrder order)
@@ -213,6 +340,13 @@ void CellStore::SortRows(int col, Qt::SortOrder order)
         newRow[sorted[i]] = int(i);
     std::vector<Row> rows;
     rows.reserve(m_rows.size());
+    std::vector<quint32> tips;
+    if (!m_tipOf.empty()) {
+        tips.reserve(m_tipOf.size());
+        tips.push_back(0);
+        for (quint32 from : sorted)
+            tips.push_back(m_tipOf[from + 1]);
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     rows.push_back(std::move(m_rows[0]));
@@ -222,6 +356,7 @@ void CellStore::SortRows(int col, Qt::SortOrder order)
         rows.push_back(std::move(m_rows[sorted[i] + 1]));
     }
     m_rows.swap(rows);
+    m_tipOf.swap(tips);
 
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
@@ -245,6 +380,13 @@ int CellStore::columnCount(const QModelIndex &parent) const
 
 QVariant CellStore::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole) {
+        if (index.column() != StatusColumn ||
+            !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const QString tip = StatusTip(index.row() + 1);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -286,4 +428,9 @@ QVariant CellStore::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole || section < 0 || section >= ColCount)
         return {};
     return decodedCell(cell(section, 0));
+}
+
+void RowBatch::append(QByteArrayView status, QByteArrayView fingerprint, QByteArrayView fileName)
+{
+    m_rows.push_back(pack({status, fingerprint, fileName}));
 }

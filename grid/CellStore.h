@@ -2,12 +2,17 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 // The grid's columns.
 enum ListColumn { StatusColumn = 0, FingerprintColumn = 1, FileNameColumn = 2 };
+
+class RowBatch;
 
 // The cells of the fingerprint grid: rows of three 8-bit texts. Row 0 is the header row, rows 1 to
 // RowCount() - 1 are the data rows. Cells keep their bytes exactly; only display and editing
@@ -37,8 +42,37 @@ public:
     // row always stays, so a count below 1 is taken as 1.
     void SetRowCount(int rows);
 
-    // Empties every cell of every row, the header row included; the row count stays.
+    // Makes rows firstRow, firstRow + 1, ... (firstRow at most RowCount(), at least 1) the rows
+    // of batch, and the row count firstRow + batch.size(): the same rows as SetRowCount and
+    // SetCells of each cell would leave, in one insertion or removal, so that a view attached
+    // costs the same for a million rows as for one. Rows before firstRow stay. Empties batch.
+    void SetRows(int firstRow, RowBatch &batch);
+
+    // Empties every cell of every row, the header row included, and drops every tool tip; the
+    // row count stays.
     void Clear();
+
+    // While one lives, SetCells and SetStatusTip of data rows announce nothing; when the last one
+    // goes, one dataChanged covers every data row written meanwhile. For a command that writes
+    // a cell per row, one row after another, while no view paints: a view attached then costs
+    // nothing per row.
+    class DeferredChanges
+    {
+    public:
+        explicit DeferredChanges(CellStore &cells) : m_cells(cells) { ++m_cells.m_deferring; }
+        ~DeferredChanges();
+        DeferredChanges(const DeferredChanges &) = delete;
+        DeferredChanges &operator=(const DeferredChanges &) = delete;
+
+    private:
+        CellStore &m_cells;
+    };
+
+    // The tool tip of a data row's Status cell: why the row is marked as it is. Not a cell: no
+    // list file holds it. It moves with its row; writing the Status cell, or the row anew,
+    // drops it.
+    QString StatusTip(int row) const;
+    void SetStatusTip(int row, const QString &tip);
 
     // Sorts the data rows by one column, keeping rows whole and the order of equal rows in both
     // directions. Cells compare as text without regard to case, unless every data cell of the
@@ -62,8 +96,33 @@ public:
 private:
     QByteArrayView cell(int col, int row) const;
     bool contains(int col, int row) const;
+    void reserveRows(size_t rows);
+    void resizeRows(size_t rows);
+    enum class Changed { Text, TextAndTip, Tip };
+    void cellChanged(int row, int col, Changed what);
 
     std::vector<Row> m_rows; // m_rows[0] is the header row
+    int m_deferring = 0;     // DeferredChanges alive
+    int m_firstDeferred = 0; // the data rows written meanwhile, 0 for none
+    int m_lastDeferred = 0;
+    // Tool tips: per row 1 + an index into m_tipTexts, 0 for none (the few reasons a row can
+    // have are shared by all its rows). Empty while no row has a tip; else as long as m_rows.
+    std::vector<quint32> m_tipOf;
+    QStringList m_tipTexts;
+    QHash<QString, quint32> m_tipIndex; // a text to its number in m_tipOf
+};
+
+// Whole rows gathered for CellStore::SetRows, each packed as the store keeps it.
+class RowBatch
+{
+public:
+    void append(QByteArrayView status, QByteArrayView fingerprint, QByteArrayView fileName);
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+
+private:
+    friend class CellStore;
+    std::vector<CellStore::Row> m_rows;
 };
 
 // Writes the three header texts, "Status", "Fingerprint" and "File Name", into row 0.

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr qsizetype MaxNameLength = 255;
+constexpr qsizetype RowsPerBatch = 4096;
 
 // The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
 QByteArrayView storedName(const QByteArray &fileName)
@@ -74,21 +75,45 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
 {
     TextFileReader file(path, fs);
     const QByteArray folder = folderOf(path);
-    // Reused from line to line: the grid keeps its own copy of a cell.
-    QByteArray line, fingerprint, fileName;
-    for (int row = 1; !file.atEnd(); ++row) {
-        // The row exists before its line is read, so a failed read leaves it empty.
-        cells.SetRowCount(row + 1);
-        file.readLine(line);
-        const qsizetype plus = line.indexOf('+');
-        const qsizetype nameStart = plus + 1;
-        fingerprint.resize(std::max<qsizetype>(plus, 0));
-        std::memcpy(fingerprint.data(), line.constData(), size_t(fingerprint.size()));
-        fileName.resize(folder.size() + line.size() - nameStart);
-        std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
-        std::memcpy(fileName.data() + folder.size(), line.constData() + nameStart,
-                    size_t(line.size() - nameStart));
-        cells.SetCells(FingerprintColumn, row, fingerprint);
-        cells.SetCells(FileNameColumn, row, fileName);
+    // Reused from line to line: the batch keeps its own copy of a row.
+    QByteArray line, fileName;
+    // The grid takes the rows a batch at a time: one insertion per batch, not per row, however
+    // much a view does per insertion. The rows are those that growing the grid by one row per
+    // line leaves: row 1 keeps its Status cell, later rows are new.
+    RowBatch batch;
+    int batchStart = 1; // the row that the batch's first row becomes
+    int row = 1;
+    bool rowExists = false; // the row of the line being read, which a failed read leaves as is
+    try {
+        for (; !file.atEnd(); ++row) {
+            rowExists = true;
+            file.readLine(line);
+            const qsizetype plus = line.indexOf('+');
+            const QByteArrayView fingerprint(line.constData(), std::max<qsizetype>(plus, 0));
+            const QByteArrayView name = QByteArrayView(line).sliced(plus + 1);
+            fileName.resize(folder.size() + name.size());
+            std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
+            std::memcpy(fileName.data() + folder.size(), name.data(), size_t(name.size()));
+            batch.append(row == 1 ? QByteArrayView(cells.Cells(StatusColumn, 1)) : QByteArrayView(),
+                         fingerprint, fileName);
+            rowExists = false;
+            if (batch.size() == RowsPerBatch) {
+                cells.SetRows(batchStart, batch);
+                batchStart = row + 1;
+            }
+        }
+    } catch (...) {
+        if (rowExists) {
+            if (row == 1)
+                batch.append(cells.Cells(StatusColumn, 1), cells.Cells(FingerprintColumn, 1),
+                             cells.Cells(FileNameColumn, 1));
+            else
+                batch.append({}, {}, {});
+        }
+        if (!batch.isEmpty())
+            cells.SetRows(batchStart, batch);
+        throw;
     }
+    if (!batch.isEmpty())
+        cells.SetRows(batchStart, batch);
 }

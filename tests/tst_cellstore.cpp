@@ -65,6 +65,10 @@ private slots:
     void longCellShownCut_data();
     void longCellShownCut();
     void longCellKeptWhole();
+    void setRowsLeavesWhatRowByRowLeaves_data();
+    void setRowsLeavesWhatRowByRowLeaves();
+    void statusTipsBelongToTheirRow();
+    void deferredChangesComeAsOne();
 };
 
 void TestCellStore::startsWithHeaderAndOneRow()
@@ -521,6 +525,166 @@ void TestCellStore::longCellKeptWhole()
     QVERIFY(cells.flags(index).testFlag(Qt::ItemIsEditable));
     QVERIFY(cells.setData(index, QStringLiteral("typed")));
     QCOMPARE(cells.Cells(FileNameColumn, 1), QByteArray("typed"));
+}
+
+void TestCellStore::setRowsLeavesWhatRowByRowLeaves_data()
+{
+    QTest::addColumn<int>("from");     // row count before
+    QTest::addColumn<int>("firstRow"); // as passed
+    QTest::addColumn<int>("rows");     // rows in the batch
+    QTest::addColumn<int>("start");    // the row the batch lands on
+    QTest::addRow("appended") << 3 << 3 << 4 << 3;
+    QTest::addRow("over the old rows, more of them") << 5 << 2 << 6 << 2;
+    QTest::addRow("over the old rows, fewer of them") << 8 << 1 << 3 << 1;
+    QTest::addRow("exactly over the old rows") << 5 << 2 << 3 << 2;
+    QTest::addRow("empty batch cuts the rows") << 6 << 2 << 0 << 2;
+    QTest::addRow("empty batch at the end") << 4 << 4 << 0 << 4;
+    QTest::addRow("past the end is at the end") << 3 << 9 << 2 << 3;
+    QTest::addRow("never over the header") << 4 << 0 << 2 << 1;
+    QTest::addRow("to a header alone") << 1 << 1 << 5 << 1;
+}
+
+void TestCellStore::setRowsLeavesWhatRowByRowLeaves()
+{
+    QFETCH(int, from);
+    QFETCH(int, firstRow);
+    QFETCH(int, rows);
+    QFETCH(int, start);
+    auto filled = [from](CellStore &cells) {
+        cells.SetRowCount(from);
+        for (int row = 0; row < from; ++row)
+            for (int col = 0; col < CellStore::ColCount; ++col)
+                cells.SetCells(col, row, "old" + QByteArray::number(row * 10 + col));
+        if (from > 1)
+            cells.SetStatusTip(from - 1, QStringLiteral("old tip"));
+    };
+    auto cellOf = [](int col, int i) -> QByteArray {
+        return col == 1 ? QByteArray() : "new" + QByteArray::number(i) + char('a' + col);
+    };
+
+    CellStore expected;
+    filled(expected);
+    expected.SetRowCount(start + rows);
+    for (int i = 0; i < rows; ++i)
+        for (int col = 0; col < CellStore::ColCount; ++col)
+            expected.SetCells(col, start + i, cellOf(col, i));
+
+    CellStore cells;
+    filled(cells);
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&cells, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&cells, &QAbstractItemModel::rowsRemoved);
+    RowBatch batch;
+    for (int i = 0; i < rows; ++i)
+        batch.append(cellOf(0, i), cellOf(1, i), cellOf(2, i));
+    cells.SetRows(firstRow, batch);
+
+    QCOMPARE(cells.RowCount(), expected.RowCount());
+    for (int row = 0; row < cells.RowCount(); ++row) {
+        for (int col = 0; col < CellStore::ColCount; ++col)
+            QCOMPARE(cells.Cells(col, row), expected.Cells(col, row));
+        QCOMPARE(cells.StatusTip(row), row < start ? expected.StatusTip(row) : QString());
+    }
+    // The rows go in or out at once, whatever their number.
+    QCOMPARE(inserted.size(), start + rows > from ? 1 : 0);
+    QCOMPARE(removed.size(), start + rows < from ? 1 : 0);
+    QVERIFY(batch.isEmpty());
+}
+
+void TestCellStore::statusTipsBelongToTheirRow()
+{
+    CellStore cells;
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(cells, {"c", "a", "b", "d"});
+    const QString changed = QStringLiteral("the file has changed");
+    const QString missing = QStringLiteral("the file is missing");
+    QSignalSpy data(&cells, &QAbstractItemModel::dataChanged);
+
+    cells.SetStatusTip(1, changed);
+    cells.SetStatusTip(3, missing);
+    cells.SetStatusTip(4, changed);
+    cells.SetStatusTip(0, changed);                // the header row has none
+    cells.SetStatusTip(cells.RowCount(), missing); // nor a row past the end
+    QCOMPARE(data.size(), 3);
+    QCOMPARE(data.first().at(0).value<QModelIndex>(), cells.index(0, 0));
+    QVERIFY(data.first().at(2).value<QList<int>>().contains(Qt::ToolTipRole));
+
+    // Shown on the Status cell only; a cell without one has no tool tip at all.
+    QCOMPARE(cells.index(0, 0).data(Qt::ToolTipRole), QVariant(changed));
+    QCOMPARE(cells.index(0, 1).data(Qt::ToolTipRole), QVariant());
+    QCOMPARE(cells.index(1, 0).data(Qt::ToolTipRole), QVariant());
+    QCOMPARE(cells.StatusTip(0), QString());
+
+    // Rows "c", "a", "b", "d" sorted by key: the tips go with ids 1, 3 and 4.
+    cells.SortRows(1, Qt::AscendingOrder);
+    QCOMPARE(ids(cells), (QList<int>{2, 3, 1, 4}));
+    const QStringList sorted = {QString(), missing, changed, changed};
+    for (int row = 1; row < cells.RowCount(); ++row)
+        QCOMPARE(cells.StatusTip(row), sorted.at(row - 1));
+
+    // Writing the Status cell drops its tip, and so does an empty tip; other cells keep theirs.
+    cells.SetCells(StatusColumn, 2, "OK");
+    cells.SetCells(FingerprintColumn, 3, "changed by hand");
+    cells.SetStatusTip(4, QString());
+    QCOMPARE(cells.StatusTip(2), QString());
+    QCOMPARE(cells.StatusTip(3), changed);
+    QCOMPARE(cells.StatusTip(4), QString());
+
+    // Rows removed and added again come back without one.
+    cells.SetRowCount(3);
+    cells.SetRowCount(5);
+    QCOMPARE(cells.StatusTip(3), QString());
+    QCOMPARE(cells.StatusTip(4), QString());
+
+    cells.SetStatusTip(1, missing);
+    cells.Clear();
+    QCOMPARE(cells.StatusTip(1), QString());
+    QCOMPARE(cells.index(0, 0).data(Qt::ToolTipRole), QVariant());
+}
+
+void TestCellStore::deferredChangesComeAsOne()
+{
+    CellStore cells;
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(cells, {"a", "b", "c", "d", "e", "f"});
+    QSignalSpy data(&cells, &QAbstractItemModel::dataChanged);
+    {
+        const CellStore::DeferredChanges outer(cells);
+        cells.SetCells(StatusColumn, 4, "NOK");
+        {
+            const CellStore::DeferredChanges inner(cells);
+            cells.SetStatusTip(4, QStringLiteral("the file has changed"));
+            cells.SetCells(FingerprintColumn, 2, "F");
+        }
+        cells.SetCells(StatusColumn, 5, "OK");
+        // The cells are written at once; only their announcement waits.
+        QCOMPARE(cells.Cells(StatusColumn, 4), QByteArray("NOK"));
+        QCOMPARE(cells.index(3, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("the file has changed"));
+        QCOMPARE(data.size(), 0);
+    }
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data.first().at(0).value<QModelIndex>(), cells.index(1, 0));
+    QCOMPARE(data.first().at(1).value<QModelIndex>(), cells.index(4, 2));
+    QVERIFY(data.first().at(2).value<QList<int>>().contains(Qt::ToolTipRole));
+
+    // Rows removed meanwhile are left out; nothing written, nothing announced.
+    data.clear();
+    {
+        const CellStore::DeferredChanges changes(cells);
+        cells.SetCells(StatusColumn, 2, "OK");
+        cells.SetCells(StatusColumn, 6, "OK");
+        cells.SetRowCount(4);
+    }
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data.first().at(0).value<QModelIndex>(), cells.index(1, 0));
+    QCOMPARE(data.first().at(1).value<QModelIndex>(), cells.index(2, 2));
+    data.clear();
+    {
+        const CellStore::DeferredChanges changes(cells);
+        cells.SetCells(StatusColumn, 9, "OK"); // no such row
+    }
+    QCOMPARE(data.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCellStore)

@@ -473,7 +473,7 @@ void TestCheck::windowListChecksOnCommandLine()
     PosixFileSystem fs;
     QByteArray listFileName;
     SelectFiles(openDialog, QString(), cells);
-    GenerateFingerprints(cells, nullptr);
+    GenerateFingerprints(cells);
     SaveAsList(
         saveDialog, QString(), listFileName, [] {}, cells, fs);
     QCOMPARE(listFileName, path("window.fpt"));

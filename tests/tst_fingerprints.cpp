@@ -6,8 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +54,10 @@ private slots:
     void verifyMarksEachRow_data();
     void verifyMarksEachRow();
     void verifyAfterChangeAndRestore();
+    void verifyTellsWhyRowsFail_data();
+    void verifyTellsWhyRowsFail();
+    void manyFilesInRowOrder_data();
+    void manyFilesInRowOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -160,15 +171,13 @@ void TestFingerprints::generateWritesFingerprintsOnly()
     CellStore cells;
     fillRows(cells, {{"OK", "typed by hand", abc}, {"NOK", "", empty}});
 
-    QObject owner;
-    GenerateFingerprints(cells, &owner);
+    GenerateFingerprints(cells);
 
     QCOMPARE(column(cells, FingerprintColumn),
              (QList<QByteArray>{"90:01:50:98:3C:D2:4F:B0:D6:96:3F:7D:28:E1:7F:72",
                                 EmptyFileFingerprint}));
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "NOK"}));
     QCOMPARE(column(cells, FileNameColumn), (QList<QByteArray>{abc, empty}));
-    QVERIFY(owner.children().isEmpty()); // each component is freed after its row
 }
 
 void TestFingerprints::generateGivesUnreadableFilesNoFingerprint()
@@ -177,7 +186,7 @@ void TestFingerprints::generateGivesUnreadableFilesNoFingerprint()
     const QByteArray missing = QFile::encodeName(m_dir.filePath(QStringLiteral("missing")));
     fillRows(cells,
              {{"", "old", missing}, {"", "old", ""}, {"", "old", QFile::encodeName(m_dir.path())}});
-    GenerateFingerprints(cells, nullptr);
+    GenerateFingerprints(cells);
     QCOMPARE(column(cells, FingerprintColumn), QList<QByteArray>(3));
 }
 
@@ -186,7 +195,7 @@ void TestFingerprints::generateWithHeaderAloneDoesNothing()
     CellStore cells;
     cells.SetRowCount(1);
     WriteHeaderRow(cells);
-    GenerateFingerprints(cells, nullptr);
+    GenerateFingerprints(cells);
     QCOMPARE(cells.RowCount(), 1);
     QCOMPARE(cells.Cells(1, 0), QByteArray("Fingerprint"));
 }
@@ -212,7 +221,7 @@ void TestFingerprints::verifyMarksEachRow()
     CellStore cells;
     fillRows(cells, {{"previous", fingerprint, empty}});
     QList<int> codes;
-    VerifyFingerprints(cells, nullptr, [&](int code) { codes << code; });
+    VerifyFingerprints(cells, [&](int code) { codes << code; });
     QCOMPARE(cells.Cells(StatusColumn, 1), status);
     QCOMPARE(cells.Cells(FingerprintColumn, 1), fingerprint);
     QCOMPARE(cells.Cells(FileNameColumn, 1), empty);
@@ -226,19 +235,19 @@ void TestFingerprints::verifyAfterChangeAndRestore()
     const QByteArray missing = QFile::encodeName(m_dir.filePath(QStringLiteral("gone")));
     CellStore cells;
     fillRows(cells, {{"", "", a}, {"", "", b}, {"", "", missing}});
-    GenerateFingerprints(cells, nullptr);
+    GenerateFingerprints(cells);
     // A file that cannot be read never matches, not even an empty Fingerprint cell.
     QCOMPARE(cells.Cells(FingerprintColumn, 3), QByteArray());
 
     QList<int> codes;
     const auto showErr = [&](int code) { codes << code; };
-    VerifyFingerprints(cells, nullptr, showErr);
+    VerifyFingerprints(cells, showErr);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "OK", "NOK"}));
     QCOMPARE(codes, QList<int>{2});
 
     writeFile(m_dir.filePath(QStringLiteral("b")), "second filE");
     codes.clear();
-    VerifyFingerprints(cells, nullptr, showErr);
+    VerifyFingerprints(cells, showErr);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "NOK", "NOK"}));
     QCOMPARE(codes, (QList<int>{2, 2}));
 
@@ -246,9 +255,186 @@ void TestFingerprints::verifyAfterChangeAndRestore()
     writeFile(m_dir.filePath(QStringLiteral("gone")), "");
     cells.SetCells(FingerprintColumn, 3, EmptyFileFingerprint);
     codes.clear();
-    VerifyFingerprints(cells, nullptr, showErr);
+    VerifyFingerprints(cells, showErr);
     QCOMPARE(column(cells, StatusColumn), (QList<QByteArray>{"OK", "OK", "OK"}));
     QVERIFY(codes.isEmpty());
+}
+
+Q_DECLARE_METATYPE(MD5Batch::Engine)
+
+namespace {
+
+void addEngines()
+{
+    QTest::addColumn<MD5Batch::Engine>("engine");
+    QTest::addRow("fastest engine") << MD5Batch::Engine::Automatic;
+    QTest::addRow("scalar engine") << MD5Batch::Engine::Scalar;
+}
+
+// For each showErr call, the last row whose Status cell Verify had written by then.
+struct MarkedRows
+{
+    const CellStore &cells;
+    QList<int> atCalls;
+    void operator()(int code)
+    {
+        QCOMPARE(code, 2);
+        int last = 0;
+        for (int row = 1; row < cells.RowCount(); ++row)
+            if (cells.Cells(StatusColumn, row) != "old")
+                last = row;
+        atCalls << last;
+    }
+};
+
+} // namespace
+
+void TestFingerprints::verifyTellsWhyRowsFail_data()
+{
+    addEngines();
+}
+
+void TestFingerprints::verifyTellsWhyRowsFail()
+{
+    QFETCH(MD5Batch::Engine, engine);
+    const QTemporaryDir scratch;
+    const QString dir = scratch.path();
+    auto at = [&dir](const char *name) {
+        return QFile::encodeName(dir + u'/' + QLatin1String(name));
+    };
+    const QByteArray same = writeFile(dir + QStringLiteral("/same"), "unchanged");
+    const QByteArray changed = writeFile(dir + QStringLiteral("/changed"), "before");
+    const QByteArray unsignedFile = writeFile(dir + QStringLiteral("/no fingerprint"), "x");
+    const QByteArray fifo = at("fifo");
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray loop = at("loop");
+    QCOMPARE(::symlink(loop.constData(), loop.constData()), 0);
+
+    struct Row
+    {
+        QByteArray path;
+        QByteArray fingerprint;
+        QByteArray status;
+        QString tip;
+    };
+    const auto unreadable = [](int error) {
+        return QStringLiteral("the file cannot be read: ") +
+               QString::fromLocal8Bit(std::strerror(error));
+    };
+    const QList<Row> rows = {
+        {same, {}, "OK", {}},
+        {changed, {}, "NOK", QStringLiteral("the file has changed")},
+        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("the file is missing")},
+        {at("no folder/gone"), {}, "NOK", QStringLiteral("the file is missing")},
+        {same + "/below a file", {}, "NOK", QStringLiteral("the file is missing")},
+        {{}, {}, "NOK", QStringLiteral("the file is missing")},
+        {loop, {}, "NOK", unreadable(ELOOP)},
+        {at("") + QByteArray(300, 'n'), {}, "NOK", unreadable(ENAMETOOLONG)},
+        {"/proc/self/mem", {}, "NOK", unreadable(EIO)}, // opens, but its first read fails
+        {fifo, {}, "NOK", QStringLiteral("not a regular file")},
+        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("not a regular file")},
+        {"/dev/null", {}, "NOK", QStringLiteral("not a regular file")},
+        {unsignedFile, {}, "NOK", QStringLiteral("the row has no fingerprint")},
+        {same, {}, "OK", {}},
+    };
+    CellStore cells;
+    cells.SetRowCount(int(rows.size()) + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        cells.SetCells(FingerprintColumn, i + 1, rows[i].fingerprint);
+        cells.SetCells(FileNameColumn, i + 1, rows[i].path);
+    }
+    GenerateFingerprints(cells, engine);
+    QCOMPARE(cells.Cells(FingerprintColumn, 3), QByteArray()); // nothing for a missing file
+    for (int i = 0; i < rows.size(); ++i) {
+        cells.SetCells(StatusColumn, i + 1, "old");
+        if (!rows[i].fingerprint.isEmpty() || rows[i].path == unsignedFile)
+            cells.SetCells(FingerprintColumn, i + 1, rows[i].fingerprint);
+        cells.SetStatusTip(i + 1, QStringLiteral("stale tip"));
+    }
+    writeFile(dir + QStringLiteral("/changed"), "after!");
+
+    MarkedRows marked{cells, {}};
+    VerifyFingerprints(cells, std::ref(marked), engine);
+
+    QList<int> nokRows;
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(cells.Cells(StatusColumn, i + 1), rows[i].status);
+        QCOMPARE(cells.StatusTip(i + 1), rows[i].tip);
+        if (rows[i].status == "NOK")
+            nokRows << i + 1;
+    }
+    // One call per "NOK", made once its row and every row above it had been marked.
+    QCOMPARE(marked.atCalls, nokRows);
+
+    // Verified again once every file reads as it did: the tips go with the reasons.
+    writeFile(dir + QStringLiteral("/changed"), "before");
+    VerifyFingerprints(
+        cells, [](int) {}, engine);
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("OK"));
+    QCOMPARE(cells.StatusTip(2), QString());
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file is missing"));
+
+    // A missing file that comes back changed: its tip is replaced.
+    writeFile(dir + QStringLiteral("/gone"), "not empty");
+    VerifyFingerprints(
+        cells, [](int) {}, engine);
+    QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+}
+
+void TestFingerprints::manyFilesInRowOrder_data()
+{
+    addEngines();
+}
+
+void TestFingerprints::manyFilesInRowOrder()
+{
+    // More files than lanes, large ones among small ones and failures between them, each row
+    // compared with the single-file engine.
+    QFETCH(MD5Batch::Engine, engine);
+    const QTemporaryDir scratch;
+    const QString dir = scratch.path();
+    QList<QByteArray> paths;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 100; ++i) {
+        const QString path = dir + QStringLiteral("/f%1").arg(i);
+        if (i % 9 == 4) {
+            paths << QFile::encodeName(path); // missing
+            continue;
+        }
+        const qsizetype size = i % 23 == 0 ? 300000 + i : qsizetype(random.bounded(9000));
+        QByteArray content(size, Qt::Uninitialized);
+        for (char &c : content)
+            c = char(random.bounded(256));
+        paths << writeFile(path, content);
+    }
+    CellStore cells;
+    cells.SetRowCount(int(paths.size()) + 1);
+    for (int i = 0; i < paths.size(); ++i)
+        cells.SetCells(FileNameColumn, i + 1, paths[i]);
+
+    GenerateFingerprints(cells, engine);
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(cells.Cells(FingerprintColumn, i + 1),
+                 FileFingerprint(paths[i], nullptr).value_or(QByteArray()));
+
+    // Every fourth file changed: "NOK" on exactly those rows and the missing ones, in order.
+    QList<int> nokRows;
+    for (int i = 0; i < paths.size(); ++i) {
+        cells.SetCells(StatusColumn, i + 1, "old");
+        if (i % 9 == 4)
+            nokRows << i + 1;
+        else if (i % 4 == 1) {
+            writeFile(QFile::decodeName(paths[i]), "changed " + QByteArray::number(i));
+            nokRows << i + 1;
+        }
+    }
+    MarkedRows marked{cells, {}};
+    VerifyFingerprints(cells, std::ref(marked), engine);
+    QCOMPARE(marked.atCalls, nokRows);
+    for (int row = 1; row < cells.RowCount(); ++row)
+        QCOMPARE(cells.Cells(StatusColumn, row),
+                 nokRows.contains(row) ? QByteArray("NOK") : QByteArray("OK"));
 }
 
 QTEST_GUILESS_MAIN(TestFingerprints)

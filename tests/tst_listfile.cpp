@@ -9,6 +9,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -98,6 +99,8 @@ private slots:
     void failureMidReadKeepsRowsRead();
     void sizeLimitKeepsOldList_data();
     void sizeLimitKeepsOldList();
+    void loadLeavesWhatRowByRowGrowthLeaves_data();
+    void loadLeavesWhatRowByRowGrowthLeaves();
 
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir->filePath(name)); }
@@ -815,6 +818,101 @@ void TestListFile::sizeLimitKeepsOldList()
     QCOMPARE(shown, QByteArray("I/O error 27."));
     QCOMPARE(readFile(list), previous);
     QCOMPARE(entries(), before);
+}
+
+namespace {
+
+// The reader as the grid grew one row per line, the row made before its line is read: what the
+// batched reader must leave, also after a failure.
+void readRowByRow(CellStore &cells, const QByteArray &path, FileSystem &fs)
+{
+    TextFileReader file(path, fs);
+    const QByteArray folder = folderOf(path);
+    for (int row = 1; !file.atEnd(); ++row) {
+        cells.SetRowCount(row + 1);
+        const QByteArray line = file.readLine();
+        const qsizetype plus = line.indexOf('+');
+        cells.SetCells(1, row, plus < 0 ? QByteArray() : line.left(plus));
+        cells.SetCells(2, row, folder + line.mid(plus + 1));
+    }
+}
+
+} // namespace
+
+void TestListFile::loadLeavesWhatRowByRowGrowthLeaves_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("trickle");    // reads of one byte: a failure at every byte
+    QTest::addColumn<int>("failingRead"); // 0: none
+    QTest::addColumn<bool>("fullGrid");   // more rows than lines, Status cells set
+
+    const qsizetype block = TextFileReader::BlockSize;
+    struct List
+    {
+        const char *name;
+        QByteArray content;
+    };
+    const QList<List> big = {
+        {"10000 lines", bigList(10000)},
+        {"4096 lines", bigList(4096)},
+        {"4097 lines", bigList(4097)},
+        {"8192 lines and one without line end", bigList(8192) + "last+line"},
+    };
+    for (const List &list : big) {
+        const int reads = int(list.content.size() / block) + 2;
+        for (int failing = 0; failing <= reads; ++failing)
+            for (bool fullGrid : {false, true})
+                QTest::addRow("%s, read %d fails%s", list.name, failing,
+                              fullGrid ? ", full grid" : "")
+                    << list.content << false << failing << fullGrid;
+    }
+    const QByteArray small("F1+a\r\n+b\rc\r\n\r\nF+\n+d\x1a+e\r\n");
+    for (int failing = 0; failing <= small.size() + 1; ++failing)
+        for (bool fullGrid : {false, true})
+            QTest::addRow("short list, byte %d fails%s", failing, fullGrid ? ", full grid" : "")
+                << small << true << failing << fullGrid;
+}
+
+void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, trickle);
+    QFETCH(int, failingRead);
+    QFETCH(bool, fullGrid);
+    const QByteArray list = path("week.fpt");
+    writeFile(list, content);
+
+    auto start = [fullGrid](CellStore &cells) {
+        reset(cells);
+        if (fullGrid) {
+            fill(cells, Rows(9000, {"F", "/old/name"}));
+            cells.SetCells(0, 1, "NOK");
+        }
+    };
+    // The error's message, and the descriptors left open after it.
+    auto load = [&](CellStore &cells, const auto &reader) {
+        FaultyFileSystem fs;
+        fs.setTrickle(trickle);
+        if (failingRead > 0)
+            fs.failAt(FaultyFileSystem::Read, EIO, failingRead);
+        const QString message = errorMessage([&] { reader(cells, list, fs); });
+        return std::make_pair(message, fs.openDescriptors());
+    };
+
+    CellStore expected;
+    start(expected);
+    const auto expectedEnd = load(expected, readRowByRow);
+    QCOMPARE(expectedEnd.second, 0);
+
+    CellStore cells;
+    start(cells);
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(load(cells, ReadListFile), expectedEnd);
+
+    QCOMPARE(cells.RowCount(), expected.RowCount());
+    for (int row = 0; row < cells.RowCount(); ++row)
+        for (int col = 0; col < CellStore::ColCount; ++col)
+            QCOMPARE(cells.Cells(col, row), expected.Cells(col, row));
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

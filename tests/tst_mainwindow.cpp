@@ -22,6 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -68,6 +75,8 @@ private slots:
     void blackTextOnWhiteInDarkTheme();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
+    void statusTipSaysWhyRowFailed();
+    void openEditorShowsWhatGenerateAndVerifyWrote();
 
 private:
     void triggerItem(const char *name);
@@ -728,6 +737,106 @@ void TestMainWindow::longCellsShownCheaplyAndSavedWhole()
     triggerItem("SaveAsFingerprints1");
     QVERIFY(m_fx->errorBox.shown.isEmpty());
     QVERIFY(readFile(savedPath) == fingerprint + '+' + name.left(255) + "\r\n");
+}
+
+void TestMainWindow::statusTipSaysWhyRowFailed()
+{
+    const QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("same"),    QStringLiteral("changed"),
+                               QStringLiteral("missing"), QStringLiteral("unreadable"),
+                               QStringLiteral("fifo"),    QStringLiteral("no fingerprint")};
+    QList<QByteArray> files;
+    for (const QString &name : names)
+        files << writeFile(dir.filePath(name), name.toUtf8());
+    m_fx->chooser.answer(files);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    triggerItem("SelectFingerprints1");
+    triggerItem("GenerateFingerprints1");
+
+    // What a user may have done to the files since.
+    writeFile(QFile::decodeName(files[1]), "changed since");
+    QVERIFY(QFile::remove(QFile::decodeName(files[2])));
+    QVERIFY(QFile::remove(QFile::decodeName(files[3])));
+    QCOMPARE(::symlink(files[3].constData(), files[3].constData()), 0); // opening it fails: ELOOP
+    QVERIFY(QFile::remove(QFile::decodeName(files[4])));
+    QCOMPARE(::mkfifo(files[4].constData(), 0600), 0);
+    CellStore &cells = m_window->Cells();
+    QVERIFY(cells.setData(cells.index(5, FingerprintColumn), QString())); // as the editor does
+    triggerItem("VerifyFingerprints1");
+
+    const QStringList tips = {
+        QString(),
+        QStringLiteral("the file has changed"),
+        QStringLiteral("the file is missing"),
+        QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
+        QStringLiteral("not a regular file"),
+        QStringLiteral("the row has no fingerprint"),
+    };
+    TSortGrid *grid = m_window->SortGrid1();
+    // Hovering a Status cell shows its tool tip, as Qt shows any: through a help event on the
+    // grid.
+    auto hoverTip = [grid](int row) {
+        const QModelIndex cell = grid->model()->index(row - 1, StatusColumn);
+        grid->scrollTo(cell);
+        const QPoint at = grid->visualRect(cell).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &hover);
+    };
+    for (int row = 1; row <= tips.size(); ++row) {
+        QCOMPARE(cells.Cells(StatusColumn, row), tips[row - 1].isEmpty() ? "OK" : "NOK");
+        QCOMPARE(cells.index(row - 1, StatusColumn).data(Qt::ToolTipRole).toString(),
+                 tips[row - 1]);
+        hoverTip(row);
+        QTRY_COMPARE(QToolTip::text(), tips[row - 1]);
+    }
+    QCOMPARE(m_window->StatusText(), QStringLiteral("Attention bad fingerprints"));
+
+    // Put right and verified again: a row marked "OK" has no tip, a row still "NOK" the reason
+    // it has now.
+    writeFile(QFile::decodeName(files[1]), "changed");
+    writeFile(QFile::decodeName(files[2]), "not what it was");
+    triggerItem("VerifyFingerprints1");
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("OK"));
+    QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole), QVariant());
+    hoverTip(2);
+    QTRY_COMPARE(QToolTip::text(), QString());
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+    hoverTip(3);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("the file has changed"));
+}
+
+void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
+{
+    // The commands announce their cells once, at the end: the editor still shows the new text.
+    const QTemporaryDir dir;
+    QList<QByteArray> files;
+    for (int i = 0; i < 3; ++i)
+        files << writeFile(dir.filePath(QStringLiteral("f%1").arg(i)), QByteArray(i, 'x'));
+    m_fx->chooser.answer(files);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    triggerItem("SelectFingerprints1");
+    TSortGrid *grid = m_window->SortGrid1();
+    auto shownEditor = [grid]() -> QLineEdit * {
+        for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, FingerprintColumn));
+    QTRY_VERIFY(shownEditor());
+
+    triggerItem("GenerateFingerprints1");
+    const QByteArray fingerprint = m_window->Cells().Cells(FingerprintColumn, 2);
+    QCOMPARE(fingerprint, FileFingerprint(files[1], nullptr).value_or("none"));
+    QTRY_COMPARE(shownEditor()->text(), QString::fromLatin1(fingerprint));
+
+    grid->setCurrentIndex(grid->model()->index(2, StatusColumn));
+    QTRY_VERIFY(shownEditor());
+    triggerItem("VerifyFingerprints1");
+    QTRY_COMPARE(shownEditor()->text(), QStringLiteral("OK"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,3 +1,4 @@
+#include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
@@ -10,7 +11,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <thread>
+#include <chrono>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +74,8 @@ private slots:
     void largeAndSmallWritesKeepOrder();
     void fifoDoesNotBlock();
     void writerGoingWithoutCommitLeavesTargetAlone();
+    void fifoWithWriterIsAwaited();
+    void folderOpenerOpensWhatThePathNames();
 
     void secondHardLinkSeesNewText();
     void ownerGroupAndModeStay_data();
@@ -523,6 +529,83 @@ void TestTextFile::inPlaceFaults()
         QCOMPARE(readFile(target), old);
     QCOMPARE(entries("inplace"), before);
     QCOMPARE(fs.created(), QByteArrayList());
+}
+
+void TestTextFile::fifoWithWriterIsAwaited()
+{
+    // Opened without waiting, but read as usual: a writer that is slow to write is waited for,
+    // not taken for a failed read.
+    const QByteArray fifo = path("slow fifo");
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int writerEnd = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(writerEnd >= 0);
+    FaultyFileSystem fs;
+    QByteArray line;
+    QString message = errorMessage([&] {
+        TextFileReader file(fifo, fs);
+        std::jthread writer([writerEnd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const char text[] = "F+slow\r\n";
+            if (::write(writerEnd, text, sizeof text - 1) != qint64(sizeof text - 1))
+                std::abort();
+            ::close(writerEnd);
+        });
+        file.readLine(line); // the writer joins when it goes, also after a failure
+    });
+    QCOMPARE(message, QStringLiteral("<no error>"));
+    QCOMPARE(line, QByteArray("F+slow"));
+    QCOMPARE(fs.openDescriptors(), 0);
+}
+
+void TestTextFile::folderOpenerOpensWhatThePathNames()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("opener/sub")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
+    const QByteArray dir = path("opener/");
+    for (const char *name : {"a", "b", "c", "d", "sub/e"})
+        writeFile(dir + name, name);
+    writeFile(path("other/x"), "x");
+    const QList<QByteArray> paths = {
+        dir + "a",
+        dir + "b",
+        dir + "c",
+        dir + "d", // relative to the folder from the third on
+        dir + "missing",
+        dir + "a/below a file",
+        dir + "sub/",
+        dir + "sub/e",
+        dir + "b",
+        path("other/x"),
+        dir + "c",
+        path("other/x"), // folders taking turns
+        path("none/a"),
+        path("none/b"),
+        path("none/c"),
+        path("none/d"), // a folder that is not
+        dir + "../opener/d",
+        "/",
+        "",
+        "relative name",
+        dir + "d",
+    };
+    FolderOpener opener;
+    for (const QByteArray &p : paths) {
+        const int expected = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+        const int expectedError = expected < 0 ? errno : 0;
+        const int fd = opener.open(p, O_RDONLY);
+        struct stat want, got;
+        if (expected >= 0) {
+            QVERIFY2(fd >= 0, p.constData());
+            QCOMPARE(::fstat(expected, &want), 0);
+            QCOMPARE(::fstat(fd, &got), 0);
+            QVERIFY2(want.st_ino == got.st_ino && want.st_dev == got.st_dev, p.constData());
+            QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+            ::close(expected);
+            ::close(fd);
+        } else {
+            QCOMPARE(fd, -expectedError);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
