@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <thread>
-#include <chrono>
 
 #include <fcntl.h>
 #include <sys/stat.h>
