@@ -19,9 +19,7 @@
 #include "grid/TSortGrid.h"
 #include "listfile/ListFile.h"
 #include "platform/ProgramPath.h"
-#include "support/FakeChooser.h"
-#include "support/Fakes.h"
-#include "winapi/Registry.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,17 +121,11 @@ int windowChild(int argc, char **argv, const char *list)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir config;
-    FakeChooser chooser;
-    RecordingErrorBox errorBox;
-    CountingBeeper beeper;
-    RecordingShell shell;
-    PosixFileSystem fileSystem;
-    FileRegistry registry(config.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
-                          [] { return false; });
-    ProgramValues values;
-    TMainDialog window(values, {chooser, errorBox, beeper, shell, registry, fileSystem,
-                                QFile::encodeName(config.path()) + '/'});
+    WindowFixture fixture; // the window over fakes, as the tests make it
+    const std::unique_ptr<TMainDialog> made = fixture.makeWindow();
+    TMainDialog &window = *made;
+    FakeChooser &chooser = fixture.chooser;
+    const RecordingErrorBox &errorBox = fixture.errorBox;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "listbench: the window was not shown\n");

@@ -12,9 +12,7 @@
 #include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
-#include "support/FakeChooser.h"
-#include "support/Fakes.h"
-#include "winapi/Registry.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,17 +98,11 @@ int main(int argc, char *argv[])
     const QString checkCommand = QStringLiteral("md5sum --quiet -c list.md5");
     timeShell(sumCommand, dir.path()); // the list for md5sum -c, and every file in the cache
 
-    QTemporaryDir config;
-    FakeChooser chooser;
-    RecordingErrorBox errorBox;
-    CountingBeeper beeper;
-    RecordingShell shell;
-    PosixFileSystem fileSystem;
-    FileRegistry registry(config.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
-                          [] { return false; });
-    ProgramValues values;
-    TMainDialog window(values, {chooser, errorBox, beeper, shell, registry, fileSystem,
-                                QFile::encodeName(config.path()) + '/'});
+    WindowFixture fixture; // the window over fakes, as the tests make it
+    const std::unique_ptr<TMainDialog> made = fixture.makeWindow();
+    TMainDialog &window = *made;
+    FakeChooser &chooser = fixture.chooser;
+    const RecordingErrorBox &errorBox = fixture.errorBox;
     window.show();
     QCoreApplication::processEvents();
     auto trigger = [&window](const char *name) {

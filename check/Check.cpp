@@ -63,21 +63,6 @@ QByteArray resultLine(const char *verdict, const QByteArray &name, const QString
     return line;
 }
 
-RowVerdict faultVerdict(FileResult::Fault fault)
-{
-    switch (fault) {
-    case FileResult::Fault::None:
-        break;
-    case FileResult::Fault::Missing:
-        return RowVerdict::Missing;
-    case FileResult::Fault::NotRegular:
-        return RowVerdict::NotRegular;
-    case FileResult::Fault::Unreadable:
-        return RowVerdict::Unreadable;
-    }
-    return RowVerdict::Ok;
-}
-
 int jobsOf(const Options &options)
 {
     return options.jobs > 0 ? options.jobs : processorCount();
@@ -184,16 +169,9 @@ int verify(const Options &options)
     qint64 nok = 0;
     digestWithProgress(options, paths, [&](qsizetype i, const FileResult &result) {
         const Row &row = rows[size_t(i)];
-        RowVerdict verdict = faultVerdict(result.fault);
-        if (verdict == RowVerdict::Ok) {
-            if (options.md5sum)
-                verdict = result.digest == row.digest ? RowVerdict::Ok : RowVerdict::Changed;
-            else if (row.fingerprint.isEmpty())
-                verdict = RowVerdict::NoFingerprint;
-            // Byte for byte: case counts and nothing is trimmed.
-            else if (FingerprintText(result.digest) != row.fingerprint)
-                verdict = RowVerdict::Changed;
-        }
+        RowVerdict verdict = verdictOf(result, row.fingerprint);
+        if (options.md5sum && result.ok())
+            verdict = result.digest == row.digest ? RowVerdict::Ok : RowVerdict::Changed;
         if (verdict == RowVerdict::Ok) {
             ++ok;
             if (!options.quiet)

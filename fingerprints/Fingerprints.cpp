@@ -70,24 +70,6 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine)
         });
 }
 
-RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint)
-{
-    switch (file.fault) {
-    case FileDigest::Fault::None:
-        break;
-    case FileDigest::Fault::Missing:
-        return RowVerdict::Missing;
-    case FileDigest::Fault::NotRegular:
-        return RowVerdict::NotRegular;
-    case FileDigest::Fault::Unreadable:
-        return RowVerdict::Unreadable;
-    }
-    if (fingerprint.isEmpty())
-        return RowVerdict::NoFingerprint;
-    // QByteArray's == compares length and bytes: case counts and nothing is trimmed.
-    return FingerprintText(file.digest) == fingerprint ? RowVerdict::Ok : RowVerdict::Changed;
-}
-
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
                         MD5Batch::Engine engine)
 {

@@ -1,5 +1,7 @@
 #include "fingerprints/Verdict.h"
 
+#include "fingerprints/Fingerprints.h"
+
 #include <cstring>
 
 QString verdictReason(RowVerdict verdict, int systemError)
@@ -20,4 +22,29 @@ QString verdictReason(RowVerdict verdict, int systemError)
         return QStringLiteral("the row has no fingerprint");
     }
     return {};
+}
+
+RowVerdict faultVerdict(FileDigest::Fault fault)
+{
+    switch (fault) {
+    case FileDigest::Fault::None:
+        break;
+    case FileDigest::Fault::Missing:
+        return RowVerdict::Missing;
+    case FileDigest::Fault::NotRegular:
+        return RowVerdict::NotRegular;
+    case FileDigest::Fault::Unreadable:
+        return RowVerdict::Unreadable;
+    }
+    return RowVerdict::Ok;
+}
+
+RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint)
+{
+    if (!file.ok())
+        return faultVerdict(file.fault);
+    if (fingerprint.isEmpty())
+        return RowVerdict::NoFingerprint;
+    // QByteArray's == compares length and bytes: case counts and nothing is trimmed.
+    return FingerprintText(file.digest) == fingerprint ? RowVerdict::Ok : RowVerdict::Changed;
 }

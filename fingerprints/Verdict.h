@@ -1,5 +1,8 @@
 #pragma once
 
+#include "digest/MD5Batch.h"
+
+#include <QByteArray>
 #include <QString>
 
 // What Verify found for one row, and why a row is "NOK".
@@ -15,3 +18,9 @@ enum class RowVerdict {
 // The reason a user reads for a verdict: the Status cell's tool tip, and the command line's "NOK"
 // lines. Empty for Ok. systemError is the errno of an Unreadable file.
 QString verdictReason(RowVerdict verdict, int systemError = 0);
+
+// The verdict a failure to digest a file gives, or Ok when the file was read.
+RowVerdict faultVerdict(FileDigest::Fault fault);
+
+// The verdict on a row whose file gave file and whose Fingerprint cell holds fingerprint.
+RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint);
