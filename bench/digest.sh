@@ -93,7 +93,7 @@ mTheirs=$(median "${theirs[@]}")
 mSsl=$(median "${ssl[@]}")
 echo "median   md5bench $mOurs s, md5sum $mTheirs s, openssl $mSsl s"
 echo "ratio of medians   TMD5/md5sum $(ratio "$mOurs" "$mTheirs"), TMD5/openssl $(ratio "$mOurs" "$mSsl")"
-echo "median paired ratio TMD5/md5sum $(median "${paired[@]}") (goal: at most 0.95)"
+echo "median paired ratio TMD5/md5sum $(median "${paired[@]}") (goal: at most 0.92)"
 
 echo
 rssMid=$(peakRss "$MID")
