@@ -61,8 +61,15 @@ median() {
 
 md5sumCheck() { (cd "$WORK/$1" && md5sum -c --quiet "$WORK/$1.md5"); }
 # md5sum over every file but the list, as many processes at a time as there are processors.
+# As many names per md5sum as share the files out evenly over the processors: without -n, xargs
+# would hand all 20 large files to one md5sum.
+declare -A perProcess
+for set in small large; do
+    count=$(find "$WORK/$set" -type f ! -name list.fpt | wc -l)
+    perProcess[$set]=$(((count + $(nproc) - 1) / $(nproc)))
+done
 xargsRun() {
-    find "$WORK/$1" -type f ! -name list.fpt -print0 | xargs -0 -P"$(nproc)" md5sum
+    find "$WORK/$1" -type f ! -name list.fpt -print0 | xargs -0 -P"$(nproc)" -n "${perProcess[$1]}" md5sum
 }
 ourOne() { "$CHECK" -j 1 --quiet "$WORK/$1/list.fpt"; }
 ourDefault() { "$CHECK" --quiet "$WORK/$1/list.fpt"; }
