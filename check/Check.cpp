@@ -97,7 +97,7 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
     qint64 bytesDone = 0;
     digestInOrder(
         paths, jobsOf(options),
-        [&](qsizetype i, const FileResult &result) {
+        [&](qsizetype i, const FileDigest &result) {
             // A result line takes the progress line's place, never its end.
             progress.clear();
             done(i, result);
@@ -167,7 +167,7 @@ int verify(const Options &options)
 
     qint64 ok = 0;
     qint64 nok = 0;
-    digestWithProgress(options, paths, [&](qsizetype i, const FileResult &result) {
+    digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
         const Row &row = rows[size_t(i)];
         RowVerdict verdict = verdictOf(result, row.fingerprint);
         if (options.md5sum && result.ok())
@@ -192,24 +192,24 @@ int verify(const Options &options)
     return nok > 0 || notChecked > 0 ? 1 : 0;
 }
 
-struct Identity
+struct FileIdentity
 {
     dev_t device = 0;
     ino_t inode = 0;
-    bool operator==(const Identity &) const = default;
+    bool operator==(const FileIdentity &) const = default;
 };
 
-std::optional<Identity> identityOf(const QByteArray &path)
+std::optional<FileIdentity> identityOf(const QByteArray &path)
 {
     struct stat info
     {};
     if (::stat(path.isEmpty() ? "." : path.constData(), &info) != 0)
         return std::nullopt;
-    return Identity{info.st_dev, info.st_ino};
+    return FileIdentity{info.st_dev, info.st_ino};
 }
 
 // The regular files that lie directly in folder, in the byte order of their names.
-std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<Identity> skip,
+std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<FileIdentity> skip,
                                        int &error)
 {
     std::vector<QByteArray> names;
@@ -226,7 +226,7 @@ std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<I
         {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (skip && *skip == Identity{info.st_dev, info.st_ino})
+        if (skip && *skip == FileIdentity{info.st_dev, info.st_ino})
             continue;
         names.push_back(name);
     }
@@ -244,9 +244,9 @@ int create(const Options &options)
     const QByteArray &list = options.list;
     const QByteArray listFolder = folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
-    const std::optional<Identity> folderId = identityOf(listFolder);
+    const std::optional<FileIdentity> folderId = identityOf(listFolder);
     const int folderError = errno;
-    const std::optional<Identity> listId = identityOf(list);
+    const std::optional<FileIdentity> listId = identityOf(list);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
@@ -275,7 +275,7 @@ int create(const Options &options)
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            if (!options.md5sum && !(Identity{info.st_dev, info.st_ino} == *folderId)) {
+            if (!options.md5sum && !(FileIdentity{info.st_dev, info.st_ino} == *folderId)) {
                 refuse(operand, elsewhere);
                 continue;
             }
@@ -302,8 +302,8 @@ int create(const Options &options)
     }
 
     std::vector<TMD5Digest> digests(paths.size());
-    digestWithProgress(options, paths, [&](qsizetype i, const FileResult &result) {
-        if (result.fault == FileResult::Fault::None)
+    digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
+        if (result.fault == FileDigest::Fault::None)
             digests[size_t(i)] = result.digest;
         else
             refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));

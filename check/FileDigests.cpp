@@ -10,27 +10,6 @@
 
 #include <sched.h>
 
-namespace {
-
-class BatchEngine final : public DigestEngine
-{
-public:
-    void digestFiles(qsizetype count, const PathOf &pathOf, const ResultDone &done) override
-    {
-        m_batch.digestFiles(count, pathOf, done);
-    }
-
-private:
-    MD5Batch m_batch;
-};
-
-} // namespace
-
-std::unique_ptr<DigestEngine> makeDigestEngine()
-{
-    return std::make_unique<BatchEngine>();
-}
-
 int processorCount()
 {
     cpu_set_t set;
@@ -53,7 +32,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     const qsizetype chunk =
         threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 4), 1, 1024);
 
-    std::vector<FileResult> results(static_cast<size_t>(count));
+    std::vector<FileDigest> results(static_cast<size_t>(count));
     std::vector<char> ready(static_cast<size_t>(count), 0);
     std::mutex mutex;
     std::condition_variable changed;
@@ -63,15 +42,15 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
 
     auto work = [&] {
         try {
-            const auto engine = makeDigestEngine();
+            MD5Batch batch;
             for (;;) {
                 const qsizetype first = next.fetch_add(chunk);
                 if (first >= count || stop)
                     return;
                 const qsizetype length = std::min(chunk, count - first);
-                engine->digestFiles(
+                batch.digestFiles(
                     length, [&](qsizetype i) { return paths[size_t(first + i)]; },
-                    [&](qsizetype i, const FileResult &result) {
+                    [&](qsizetype i, const FileDigest &result) {
                         if (stop)
                             throw std::exception();
                         const size_t at = size_t(first + i);

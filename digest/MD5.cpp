@@ -1,10 +1,12 @@
 #include "digest/MD5.h"
 
+#include "digest/MD5StepFunctions.h"
+#include "digest/MD5Steps.h"
+
 #include "files/InputFile.h"
 
 #include <QtEndian>
 
-#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -18,38 +20,6 @@ constexpr qsizetype WorkSize = PieceSize + BlockSize;
 // almost nothing. Much larger buffers measured slower: the copy no longer stays in the cache.
 constexpr qsizetype PiecesPerRead = 16;
 constexpr qsizetype ReadSize = PiecesPerRead * PieceSize;
-
-// The step operations. F and G are written so that b, the word computed last, enters as late as
-// possible: the rest of the sum is ready while b is still being computed. G's two terms never
-// share a bit, so they are added instead of or-ed.
-inline void FF(quint32 &a, quint32 &b, quint32 &c, quint32 &d, quint32 x, int s, quint32 t)
-{
-    a += x + t;
-    a += ((c ^ d) & b) ^ d;
-    a = std::rotl(a, s) + b;
-}
-
-inline void GG(quint32 &a, quint32 &b, quint32 &c, quint32 &d, quint32 x, int s, quint32 t)
-{
-    a += x + t;
-    a += ~d & c;
-    a += d & b;
-    a = std::rotl(a, s) + b;
-}
-
-inline void HH(quint32 &a, quint32 &b, quint32 &c, quint32 &d, quint32 x, int s, quint32 t)
-{
-    a += x + t;
-    a += (c ^ d) ^ b;
-    a = std::rotl(a, s) + b;
-}
-
-inline void II(quint32 &a, quint32 &b, quint32 &c, quint32 &d, quint32 x, int s, quint32 t)
-{
-    a += x + t;
-    a += (~d | b) ^ c;
-    a = std::rotl(a, s) + b;
-}
 
 // Appends 0x80, zero bytes up to 56 mod 64 and the message length in bits to the last piece,
 // which holds n bytes at piece; returns the padded length (a multiple of 64, at most WorkSize).
@@ -186,73 +156,7 @@ Q_ALWAYS_INLINE void TMD5::transform(std::array<quint32, 4> &state)
     const quint8 *block = m_block.data();
     const auto x = [block](int k) { return qFromLittleEndian<quint32>(block + 4 * k); };
 
-    FF(a, b, c, d, x(0), 7, 0xd76aa478);
-    FF(d, a, b, c, x(1), 12, 0xe8c7b756);
-    FF(c, d, a, b, x(2), 17, 0x242070db);
-    FF(b, c, d, a, x(3), 22, 0xc1bdceee);
-    FF(a, b, c, d, x(4), 7, 0xf57c0faf);
-    FF(d, a, b, c, x(5), 12, 0x4787c62a);
-    FF(c, d, a, b, x(6), 17, 0xa8304613);
-    FF(b, c, d, a, x(7), 22, 0xfd469501);
-    FF(a, b, c, d, x(8), 7, 0x698098d8);
-    FF(d, a, b, c, x(9), 12, 0x8b44f7af);
-    FF(c, d, a, b, x(10), 17, 0xffff5bb1);
-    FF(b, c, d, a, x(11), 22, 0x895cd7be);
-    FF(a, b, c, d, x(12), 7, 0x6b901122);
-    FF(d, a, b, c, x(13), 12, 0xfd987193);
-    FF(c, d, a, b, x(14), 17, 0xa679438e);
-    FF(b, c, d, a, x(15), 22, 0x49b40821);
-
-    GG(a, b, c, d, x(1), 5, 0xf61e2562);
-    GG(d, a, b, c, x(6), 9, 0xc040b340);
-    GG(c, d, a, b, x(11), 14, 0x265e5a51);
-    GG(b, c, d, a, x(0), 20, 0xe9b6c7aa);
-    GG(a, b, c, d, x(5), 5, 0xd62f105d);
-    GG(d, a, b, c, x(10), 9, 0x02441453);
-    GG(c, d, a, b, x(15), 14, 0xd8a1e681);
-    GG(b, c, d, a, x(4), 20, 0xe7d3fbc8);
-    GG(a, b, c, d, x(9), 5, 0x21e1cde6);
-    GG(d, a, b, c, x(14), 9, 0xc33707d6);
-    GG(c, d, a, b, x(3), 14, 0xf4d50d87);
-    GG(b, c, d, a, x(8), 20, 0x455a14ed);
-    GG(a, b, c, d, x(13), 5, 0xa9e3e905);
-    GG(d, a, b, c, x(2), 9, 0xfcefa3f8);
-    GG(c, d, a, b, x(7), 14, 0x676f02d9);
-    GG(b, c, d, a, x(12), 20, 0x8d2a4c8a);
-
-    HH(a, b, c, d, x(5), 4, 0xfffa3942);
-    HH(d, a, b, c, x(8), 11, 0x8771f681);
-    HH(c, d, a, b, x(11), 16, 0x6d9d6122);
-    HH(b, c, d, a, x(14), 23, 0xfde5380c);
-    HH(a, b, c, d, x(1), 4, 0xa4beea44);
-    HH(d, a, b, c, x(4), 11, 0x4bdecfa9);
-    HH(c, d, a, b, x(7), 16, 0xf6bb4b60);
-    HH(b, c, d, a, x(10), 23, 0xbebfbc70);
-    HH(a, b, c, d, x(13), 4, 0x289b7ec6);
-    HH(d, a, b, c, x(0), 11, 0xeaa127fa);
-    HH(c, d, a, b, x(3), 16, 0xd4ef3085);
-    HH(b, c, d, a, x(6), 23, 0x04881d05);
-    HH(a, b, c, d, x(9), 4, 0xd9d4d039);
-    HH(d, a, b, c, x(12), 11, 0xe6db99e5);
-    HH(c, d, a, b, x(15), 16, 0x1fa27cf8);
-    HH(b, c, d, a, x(2), 23, 0xc4ac5665);
-
-    II(a, b, c, d, x(0), 6, 0xf4292244);
-    II(d, a, b, c, x(7), 10, 0x432aff97);
-    II(c, d, a, b, x(14), 15, 0xab9423a7);
-    II(b, c, d, a, x(5), 21, 0xfc93a039);
-    II(a, b, c, d, x(12), 6, 0x655b59c3);
-    II(d, a, b, c, x(3), 10, 0x8f0ccc92);
-    II(c, d, a, b, x(10), 15, 0xffeff47d);
-    II(b, c, d, a, x(1), 21, 0x85845dd1);
-    II(a, b, c, d, x(8), 6, 0x6fa87e4f);
-    II(d, a, b, c, x(15), 10, 0xfe2ce6e0);
-    II(c, d, a, b, x(6), 15, 0xa3014314);
-    II(b, c, d, a, x(13), 21, 0x4e0811a1);
-    II(a, b, c, d, x(4), 6, 0xf7537e82);
-    II(d, a, b, c, x(11), 10, 0xbd3af235);
-    II(c, d, a, b, x(2), 15, 0x2ad7d2bb);
-    II(b, c, d, a, x(9), 21, 0xeb86d391);
+    QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
 
     // state still holds the saved words.
     state[0] += a;

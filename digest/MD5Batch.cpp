@@ -1,6 +1,7 @@
 #include "digest/MD5Batch.h"
 
 #include "digest/MD5Lanes.h"
+#include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
 #include "files/PosixIo.h"
 
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,34 +29,6 @@ constexpr int AutomaticLanes = 24;
 
 constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// One lane runs at the speed of its chain of dependent steps: each function is added to a so
-// that b, the word computed last, enters as late as possible, and the rest of the sum is ready
-// while b is still being computed. G's two terms never share a bit, so they are added apart.
-inline quint32 addF(quint32 a, quint32 b, quint32 c, quint32 d)
-{
-    return a + (((c ^ d) & b) ^ d);
-}
-
-inline quint32 addG(quint32 a, quint32 b, quint32 c, quint32 d)
-{
-    a += ~d & c;
-    return a + (d & b);
-}
-
-inline quint32 addH(quint32 a, quint32 b, quint32 c, quint32 d)
-{
-    return a + ((c ^ d) ^ b);
-}
-
-inline quint32 addI(quint32 a, quint32 b, quint32 c, quint32 d)
-{
-    return a + ((~d | b) ^ c);
-}
-
-#define QUORVID_SCALAR_STEP(FUNCTION, a, b, c, d, k, s, t)                                         \
-    a += x[k] + quint32(t);                                                                        \
-    a = std::rotl(add##FUNCTION(a, b, c, d), s) + b;
-
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
 {
@@ -66,15 +37,16 @@ void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsi
     quint32 c = states.word[2][lane];
     quint32 d = states.word[3][lane];
     for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 x[16];
+        quint32 words[16];
         for (int k = 0; k < 16; ++k)
-            x[k] = qFromLittleEndian<quint32>(data + 4 * k);
+            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
+        const auto x = [&words](int k) { return words[k]; };
         const quint32 savedA = a;
         const quint32 savedB = b;
         const quint32 savedC = c;
         const quint32 savedD = d;
 
-        QUORVID_MD5_STEPS(QUORVID_SCALAR_STEP)
+        QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
 
         a += savedA;
         b += savedB;
@@ -102,40 +74,6 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
     result.fault = fault;
     result.systemError = systemError;
     return result;
-}
-
-// Opens path for reading if it names a regular file; otherwise returns -1 and says why in *why.
-int openRegularFile(FolderOpener &folders, const QByteArray &path, FileDigest *why)
-{
-    // An empty path names no file; a zero byte would cut the path short and name another.
-    if (path.isEmpty() || path.contains('\0')) {
-        *why = failure(FileDigest::Fault::Missing, ENOENT);
-        return -1;
-    }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for reads of a
-    // regular file, the only kind that is read. O_NOCTTY: a terminal never becomes ours.
-    const int fd = folders.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = -fd;
-        const bool missing = error == ENOENT || error == ENOTDIR;
-        *why = failure(missing ? FileDigest::Fault::Missing : FileDigest::Fault::Unreadable, error);
-        return -1;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        *why = failure(FileDigest::Fault::Unreadable, errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = failure(FileDigest::Fault::NotRegular, 0);
-        ::close(fd);
-        return -1;
-    }
-    // The size is only a hint (the file may grow); read-ahead pays only past one read.
-    if (info.st_size > ReadSize)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return fd;
 }
 
 // One pass over count files. Lanes 0 to m_active - 1 hold a file each; the rest are idle.
@@ -247,12 +185,12 @@ bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
         const qsizetype file = takeFile();
-        FileDigest why;
-        const int fd = openRegularFile(m_folders, m_pathOf(file), &why);
-        if (fd < 0) {
-            record(file, why);
+        const OpenedInput opened = openInputFile(m_pathOf(file), ReadSize, &m_folders);
+        if (opened.fd < 0) {
+            record(file, failure(opened.fault, opened.systemError));
             continue;
         }
+        const int fd = opened.fd;
         Lane &l = m_lanes[lane];
         l.fd = fd;
         l.file = file;
@@ -272,23 +210,14 @@ bool Pass::load(int lane)
 bool Pass::fill(int lane)
 {
     Lane &l = m_lanes[lane];
-    qsizetype filled = 0;
-    bool end = false;
-    while (filled < ReadSize) {
-        const ssize_t n = ::read(l.fd, l.buffer + filled, size_t(ReadSize - filled));
-        if (n > 0) {
-            filled += n;
-        } else if (n == 0) {
-            end = true;
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(l.fd);
-            l.fd = -1;
-            record(l.file, failure(FileDigest::Fault::Unreadable, error));
-            return false;
-        }
+    const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
+    if (filled < 0) {
+        ::close(l.fd);
+        l.fd = -1;
+        record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
+        return false;
     }
+    const bool end = filled < ReadSize;
     l.length += quint64(filled);
     l.next = l.buffer;
     l.atEnd = end;

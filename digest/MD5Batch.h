@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
+#include "files/InputFile.h"
 
 #include <QByteArray>
 
@@ -11,12 +12,8 @@
 // What the batch pass found for one file.
 struct FileDigest
 {
-    enum class Fault : quint8 {
-        None,
-        Missing,    // no file at the path (ENOENT, ENOTDIR), or a path that names none
-        NotRegular, // a folder, FIFO, device or socket: never read
-        Unreadable, // opening, examining or reading failed; the errno is in systemError
-    };
+    // Missing, not a regular file, or unreadable (the errno is in systemError).
+    using Fault = InputFault;
 
     Fault fault = Fault::None;
     int systemError = 0; // errno of the failure when a system call failed

@@ -2,31 +2,69 @@
 
 #include "files/PosixIo.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-InputFile::InputFile(const QByteArray &path, qint64 readSize)
+OpenedInput openInputFile(const QByteArray &path, qint64 readSize, FolderOpener *folders)
 {
-    // A zero byte would cut the path short and name another file.
-    if (path.contains('\0'))
-        return;
+    OpenedInput opened;
+    // An empty path names no file; a zero byte would cut the path short and name another.
+    if (path.isEmpty() || path.contains('\0')) {
+        opened.fault = InputFault::Missing;
+        opened.systemError = ENOENT;
+        return opened;
+    }
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer. Only regular files are read,
-    // and it changes nothing for them, so it stays set: no fcntl calls to clear it.
-    const int fd = openNonBlocking(path.constData(), O_RDONLY | O_NOCTTY);
-    if (fd < 0)
-        return;
+    // and it changes nothing for them, so it stays set: no fcntl calls to clear it. O_NOCTTY: a
+    // terminal never becomes ours.
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    const int fd = folders ? folders->open(path, Flags) : openNonBlocking(path.constData(), Flags);
+    if (fd < 0) {
+        const bool missing = fd == -ENOENT || fd == -ENOTDIR;
+        opened.fault = missing ? InputFault::Missing : InputFault::Unreadable;
+        opened.systemError = -fd;
+        return opened;
+    }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        opened.fault = InputFault::Unreadable;
+        opened.systemError = errno;
         ::close(fd);
-        return;
+        return opened;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        opened.fault = InputFault::NotRegular;
+        ::close(fd);
+        return opened;
     }
     // Read-ahead advice pays only for a file that takes more than one read; the size is a hint
     // (the file may grow), so reading still goes on to the end.
     if (info.st_size > readSize)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_fd = fd;
+    opened.fd = fd;
+    return opened;
 }
+
+qint64 readFully(int fd, unsigned char *buffer, qint64 size)
+{
+    qint64 filled = 0;
+    while (filled < size) {
+        const qint64 n = readRetrying(fd, reinterpret_cast<char *>(buffer) + filled, size - filled);
+        if (n < 0)
+            return n;
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    return filled;
+}
+
+InputFile::InputFile(const QByteArray &path, qint64 readSize)
+    : m_fd(openInputFile(path, readSize).fd)
+{}
 
 InputFile::~InputFile()
 {
@@ -36,15 +74,6 @@ InputFile::~InputFile()
 
 qsizetype InputFile::readFully(unsigned char *buffer, qsizetype size)
 {
-    qsizetype filled = 0;
-    while (filled < size) {
-        const qint64 n =
-            readRetrying(m_fd, reinterpret_cast<char *>(buffer) + filled, size - filled);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    return filled;
+    const qint64 n = ::readFully(m_fd, buffer, size);
+    return n < 0 ? -1 : n;
 }

@@ -7,13 +7,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int openNonBlocking(const char *path, int flags, mode_t mode)
+namespace {
+
+// Every open of the program: close-on-exec, and repeated when a signal cuts it short.
+int openRetrying(int folderFd, const char *path, int flags, mode_t mode = 0)
 {
     int fd;
     do {
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+        fd = ::openat(folderFd, path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? -errno : fd;
+}
+
+} // namespace
+
+int openNonBlocking(const char *path, int flags, mode_t mode)
+{
+    return openRetrying(AT_FDCWD, path, flags | O_NONBLOCK, mode);
 }
 
 int openWithoutWaiting(const char *path, int flags, mode_t mode)
@@ -53,19 +63,6 @@ void ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
 }
-
-namespace {
-
-int openRetrying(int folderFd, const char *path, int flags)
-{
-    int fd;
-    do {
-        fd = ::openat(folderFd, path, flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -errno : fd;
-}
-
-} // namespace
 
 FolderOpener::~FolderOpener()
 {

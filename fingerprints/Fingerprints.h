@@ -34,10 +34,6 @@ void ClearList(const TOpenDialog &dialog, CellStore &cells);
 // are digested side by side by the batch pass with the given engine.
 void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::Engine::Automatic);
 
-// What Verify finds for a row whose file gave file and whose Fingerprint cell holds fingerprint.
-// A file that cannot be read outweighs the cell.
-RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint);
-
 // Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
 // for byte, and "NOK" otherwise, in row order, calling showErr(2) for every "NOK". A file that
 // cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says why; an

@@ -22,5 +22,6 @@ QString verdictReason(RowVerdict verdict, int systemError = 0);
 // The verdict a failure to digest a file gives, or Ok when the file was read.
 RowVerdict faultVerdict(FileDigest::Fault fault);
 
-// The verdict on a row whose file gave file and whose Fingerprint cell holds fingerprint.
+// The verdict on a row whose file gave file and whose Fingerprint cell holds fingerprint; a file
+// that cannot be read outweighs the cell.
 RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint);
