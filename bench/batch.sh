@@ -22,42 +22,19 @@ if [[ ! -x $BATCHBENCH ]]; then
     echo "batch.sh: $BATCHBENCH not found; build the batchbench target or set BUILD_DIR" >&2
     exit 2
 fi
-for tool in md5sum xargs split truncate dd; do
-    command -v "$tool" >/dev/null || { echo "batch.sh: $tool is missing" >&2; exit 2; }
-done
-
-if [[ -n ${BENCH_DIR:-} ]]; then
-    mkdir -p "$BENCH_DIR"
-    WORK=$(mktemp -d "$BENCH_DIR/batch.XXXXXX")
-else
-    WORK=$(mktemp -d /tmp/batch-bench.XXXXXX)
-fi
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/common.sh"
+needTools batch.sh md5sum xargs split truncate dd
+makeWorkFolder batch
 failed=0
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
-}
-
-elapsedSince() {
-    awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
-}
 
 # Seconds for the whole batchbench process, or md5sum through xargs, over a list.
 timeOurs() { # engine, list
-    local start=$EPOCHREALTIME
-    "$BATCHBENCH" --engine "$1" "$2" >/dev/null 2>&1
-    elapsedSince "$start"
+    seconds "$BATCHBENCH" --engine "$1" "$2"
 }
 
+md5sumOver() { xargs -0 md5sum <"$1"; }
 timeMd5sum() { # list
-    local start=$EPOCHREALTIME
-    xargs -0 md5sum <"$1" >/dev/null 2>&1
-    elapsedSince "$start"
+    seconds md5sumOver "$1"
 }
 
 # count files of size bytes each, from one random stream; their names, zero-ended, in NAME.list.
@@ -118,9 +95,7 @@ echo "== sparse files past 4 GiB"
 big1=$WORK/sparse1.bin big2=$WORK/sparse2.bin
 for pair in "$big1 $((4 * 1024 * 1024 * 1024 + 4097))" "$big2 $((4 * 1024 * 1024 * 1024 + 100))"; do
     read -r file size <<<"$pair"
-    truncate -s "$size" "$file"
-    printf 'first bytes' | dd of="$file" conv=notrunc status=none
-    printf 'last bytes' | dd of="$file" bs=1 seek=$((size - 10)) conv=notrunc status=none
+    makeSparse "$file" "$size"
 done
 printf '%s\0%s\0' "$big1" "$big2" >"$WORK/sparse.list"
 md5sum "$big1" "$big2" >"$WORK/expected"

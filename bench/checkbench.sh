@@ -17,9 +17,8 @@ if [[ ! -x $CHECK ]]; then
     echo "checkbench.sh: $BUILD_DIR/quorvid-check not found; build it or set BUILD_DIR" >&2
     exit 2
 fi
-for tool in md5sum find xargs split head nproc df awk; do
-    command -v "$tool" >/dev/null || { echo "checkbench.sh: $tool is missing" >&2; exit 2; }
-done
+source "$(dirname "$0")/common.sh"
+needTools checkbench.sh md5sum find xargs split head nproc df awk
 
 PARENT=${BENCH_DIR:-/tmp}
 mkdir -p "$PARENT"
@@ -35,8 +34,7 @@ if ((avail_kib < need_kib)); then
     echo "checkbench.sh: $((avail_kib / 1024)) MiB of memory available, $((need_kib / 1024)) MiB needed to keep the files cached" >&2
     exit 2
 fi
-WORK=$(mktemp -d "$PARENT/checkbench.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+makeWorkFolder checkbench
 
 echo "making the files in $WORK ..."
 mkdir "$WORK/small" "$WORK/large"
@@ -49,15 +47,6 @@ for set in small large; do
     "$CHECK" --create --quiet "$WORK/$set/list.fpt" "$WORK/$set"
 done
 
-seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 md5sumCheck() { (cd "$WORK/$1" && md5sum -c --quiet "$WORK/$1.md5"); }
 # md5sum over every file but the list, as many processes at a time as there are processors.
@@ -89,7 +78,7 @@ for set in small large; do
             a=$(seconds "$ours" "$set")
             b=$(seconds "$peer" "$set")
             ourTimes+=("$a") peerTimes+=("$b")
-            ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+            ratios+=("$(ratio "$a" "$b")")
         done
         ratio=$(median "${ratios[@]}")
         verdict=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print (r <= g ? "within" : "OVER") }')

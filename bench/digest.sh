@@ -16,37 +16,14 @@ if [[ ! -x $MD5BENCH ]]; then
     echo "digest.sh: $MD5BENCH not found; build the md5bench target or set BUILD_DIR" >&2
     exit 2
 fi
-for tool in md5sum openssl truncate dd; do
-    command -v "$tool" >/dev/null || { echo "digest.sh: $tool is missing" >&2; exit 2; }
-done
-
-if [[ -n ${BENCH_DIR:-} ]]; then
-    mkdir -p "$BENCH_DIR"
-    WORK=$(mktemp -d "$BENCH_DIR/digest.XXXXXX")
-else
-    WORK=$(mktemp -d /tmp/digest-bench.XXXXXX)
-fi
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/common.sh"
+needTools digest.sh md5sum openssl truncate dd
+makeWorkFolder digest
 
 BIG=$WORK/1GiB.bin
 MID=$WORK/100MiB.bin
 SPARSE=$WORK/sparse.bin
 failed=0
-
-# Seconds a command takes, its output thrown away.
-seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
-}
 
 # The first 32 hexadecimal digits of a tool's output, whatever its layout.
 digestOf() {
@@ -105,9 +82,7 @@ echo
 size=$((4 * 1024 * 1024 * 1024 + 4097))
 echo "Sparse file of $size bytes"
 rm -f "$BIG" "$MID"
-truncate -s "$size" "$SPARSE"
-printf 'first bytes' | dd of="$SPARSE" conv=notrunc status=none
-printf 'last bytes' | dd of="$SPARSE" bs=1 seek=$((size - 10)) conv=notrunc status=none
+makeSparse "$SPARSE" "$size"
 [[ $(stat -c %s "$SPARSE") -eq $size ]] || { echo "sparse file has the wrong size"; failed=1; }
 compare "sparse file" "$(digestOf "$MD5BENCH" "$SPARSE")" "$(digestOf md5sum "$SPARSE")"
 
