@@ -16,7 +16,6 @@
 #include "app/ProgramValues.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
-#include "grid/TSortGrid.h"
 #include "listfile/ListFile.h"
 #include "platform/ProgramPath.h"
 #include "support/WindowFixture.h"
@@ -25,7 +24,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,18 +124,8 @@ int windowChild(int argc, char **argv, const char *list)
     TMainDialog &window = *made;
     FakeChooser &chooser = fixture.chooser;
     const RecordingErrorBox &errorBox = fixture.errorBox;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "listbench: the window was not shown\n");
-        return 1;
-    }
-    TSortGrid *grid = window.SortGrid1();
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(0, FileNameColumn));
-    QCoreApplication::processEvents();
-    const auto editors = grid->viewport()->findChildren<QLineEdit *>();
-    if (std::none_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible(); })) {
-        std::fprintf(stderr, "listbench: the grid's editor is not shown\n");
+    if (!showAsUsed(window)) {
+        std::fprintf(stderr, "listbench: the window is not shown with the grid's editor open\n");
         return 1;
     }
 

@@ -103,8 +103,9 @@ int main(int argc, char *argv[])
     TMainDialog &window = *made;
     FakeChooser &chooser = fixture.chooser;
     const RecordingErrorBox &errorBox = fixture.errorBox;
-    window.show();
-    QCoreApplication::processEvents();
+    // As a user has it: shown, with the grid's editor open.
+    if (!showAsUsed(window))
+        qFatal("windowbench: the window is not shown with the grid's editor open");
     auto trigger = [&window](const char *name) {
         window.findChild<QAction *>(QLatin1String(name))->trigger();
         QCoreApplication::processEvents(); // the grid's repaint belongs to the user's wait

@@ -6,6 +6,8 @@ packages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     xvfb xauth          # the real window without a display, for trying the program
+    openbox             # a window manager on it, as users have one (tests, benchmarks)
+    x11-utils xdotool   # the desktop test reads the stacking and focus and answers the box
     coreutils           # md5sum: the oracle that quorvid-check exchanges lists with
     openssl             # a second MD5 oracle for the benchmarks
     xdg-utils           # xdg-open, which shows the help and the documents

@@ -3,6 +3,7 @@
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
 #include "support/DarkTheme.h"
+#include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
@@ -818,25 +819,19 @@ void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     triggerItem("SelectFingerprints1");
     TSortGrid *grid = m_window->SortGrid1();
-    auto shownEditor = [grid]() -> QLineEdit * {
-        for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
-    };
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(1, FingerprintColumn));
-    QTRY_VERIFY(shownEditor());
+    QTRY_VERIFY(shownEditor(*grid));
 
     triggerItem("GenerateFingerprints1");
     const QByteArray fingerprint = m_window->Cells().Cells(FingerprintColumn, 2);
     QCOMPARE(fingerprint, FileFingerprint(files[1], nullptr).value_or("none"));
-    QTRY_COMPARE(shownEditor()->text(), QString::fromLatin1(fingerprint));
+    QTRY_COMPARE(shownEditor(*grid)->text(), QString::fromLatin1(fingerprint));
 
     grid->setCurrentIndex(grid->model()->index(2, StatusColumn));
-    QTRY_VERIFY(shownEditor());
+    QTRY_VERIFY(shownEditor(*grid));
     triggerItem("VerifyFingerprints1");
-    QTRY_COMPARE(shownEditor()->text(), QStringLiteral("OK"));
+    QTRY_COMPARE(shownEditor(*grid)->text(), QStringLiteral("OK"));
 }
 
 QTEST_MAIN(TestMainWindow)

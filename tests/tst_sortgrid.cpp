@@ -1,6 +1,7 @@
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
 #include "support/Fakes.h"
+#include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
 
 #include <QApplication>
@@ -64,20 +65,6 @@ struct Fixture
 };
 
 const QList<int> Unsorted{1, 2, 3, 4};
-
-// The one editor shown; a closed editor is hidden at once and deleted later.
-QLineEdit *shownEditor(const TSortGrid &grid)
-{
-    QLineEdit *shown = nullptr;
-    for (QLineEdit *editor : grid.viewport()->findChildren<QLineEdit *>()) {
-        if (!editor->isVisible())
-            continue;
-        if (shown)
-            return nullptr;
-        shown = editor;
-    }
-    return shown;
-}
 
 } // namespace
 

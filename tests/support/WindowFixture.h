@@ -2,15 +2,18 @@
 
 #include "support/FakeChooser.h"
 #include "support/Fakes.h"
+#include "support/GridEditor.h"
 #include "support/TestFiles.h"
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
-#include "files/TextFile.h"
+#include "files/FileSystem.h"
+#include "grid/CellStore.h"
 #include "winapi/Registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -52,3 +55,12 @@ struct WindowFixture
         return std::make_unique<TMainDialog>(values, services());
     }
 };
+
+// Shows the window as a user has it: exposed by the window system, the grid focused and its
+// editor open on the first File Name cell. Returns whether all of that happened.
+inline bool showAsUsed(TMainDialog &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) &&
+           openEditor(*window.SortGrid1(), 0, FileNameColumn) != nullptr;
+}
