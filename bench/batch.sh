@@ -46,6 +46,21 @@ makeSet() { # name, count, size
     xargs -0 cat <"$WORK/$1.list" >/dev/null
 }
 
+# Whether every engine, and the scalar pass, prints for a list what md5sum printed into expected;
+# a difference fails the run.
+checkEngines() { # list, what agrees
+    local engine
+    for engine in $ENGINES scalar; do
+        if "$BATCHBENCH" --engine "$engine" "$1" >"$WORK/ours" 2>/dev/null &&
+            cmp -s "$WORK/ours" "$WORK/expected"; then
+            echo "engine $engine: $2 agree with md5sum"
+        else
+            echo "engine $engine: $2 DIFFER FROM md5sum"
+            failed=1
+        fi
+    done
+}
+
 goal() {
     case $1 in
     1MiB) echo 0.35 ;;
@@ -67,15 +82,7 @@ for set in $SETS; do
     echo "== $(tr -cd '\0' <"$list" | wc -c) files of $set"
 
     xargs -0 md5sum <"$list" >"$WORK/expected"
-    for engine in $ENGINES scalar; do
-        if "$BATCHBENCH" --engine "$engine" "$list" >"$WORK/ours" 2>/dev/null &&
-            cmp -s "$WORK/ours" "$WORK/expected"; then
-            echo "engine $engine: output agrees with md5sum"
-        else
-            echo "engine $engine: OUTPUT DIFFERS FROM md5sum"
-            failed=1
-        fi
-    done
+    checkEngines "$list" "its lines"
 
     for engine in $ENGINES; do
         ours=() theirs=() paired=()
@@ -99,15 +106,7 @@ for pair in "$big1 $((4 * 1024 * 1024 * 1024 + 4097))" "$big2 $((4 * 1024 * 1024
 done
 printf '%s\0%s\0' "$big1" "$big2" >"$WORK/sparse.list"
 md5sum "$big1" "$big2" >"$WORK/expected"
-for engine in $ENGINES scalar; do
-    if "$BATCHBENCH" --engine "$engine" "$WORK/sparse.list" >"$WORK/ours" 2>/dev/null &&
-        cmp -s "$WORK/ours" "$WORK/expected"; then
-        echo "engine $engine: digests agree with md5sum"
-    else
-        echo "engine $engine: DIGESTS DIFFER FROM md5sum"
-        failed=1
-    fi
-done
+checkEngines "$WORK/sparse.list" "the digests"
 
 echo
 echo "== peak memory"
