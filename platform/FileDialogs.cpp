@@ -3,7 +3,10 @@
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <dirent.h>
 
 QStringList qtNameFilters(const QString &filter)
 {
@@ -23,6 +26,21 @@ QStringList qtNameFilters(const QString &filter)
         result << QStringLiteral("%1 (%2)").arg(fields.at(i), patterns.join(QLatin1Char(' ')));
     }
     return result;
+}
+
+int namesNotUtf8(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) != name)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 bool FileRequest::refuses(const QByteArray &path) const

@@ -55,6 +55,10 @@ private:
     QWidget *m_parent;
 };
 
+// How many entries of folder have a name that is no UTF-8. Qt's file dialog shows names decoded
+// as UTF-8 and leaves such a name out, since it could not open the file from the text it shows.
+int namesNotUtf8(const QByteArray &folder);
+
 // Qt's name filters for a "description|pattern|..." filter: "Lists (*.fpt)" for "Lists|*.fpt";
 // the ";" between patterns becomes a blank, and "*.*" becomes "*" (every name, as on Windows,
 // also one without a dot). A lone description without pattern is dropped, and

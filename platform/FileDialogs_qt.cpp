@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -19,6 +21,28 @@ public:
         // A native dialog closes itself before it asks us, so it could not stay open.
         if (request.kind == FileRequest::Save && request.options.testFlag(ofPathMustExist))
             setOption(QFileDialog::DontUseNativeDialog);
+        connect(this, &QFileDialog::directoryEntered, this, &ChooserDialog::noteUnlisted);
+    }
+
+    // Qt's own dialog leaves out the names that are no UTF-8; a line under its list says how
+    // many there are in the folder shown, so that nobody takes the list for the whole folder.
+    void noteUnlisted(const QString &folder)
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (!grid)
+            return; // a native dialog
+        if (!m_unlisted) {
+            m_unlisted = new QLabel(this);
+            m_unlisted->setObjectName(QStringLiteral("unlistedNames"));
+            m_unlisted->setWordWrap(true);
+            grid->addWidget(m_unlisted, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        const int count = namesNotUtf8(QFile::encodeName(folder));
+        m_unlisted->setText(
+            count == 1 ? tr("1 file in this folder is not listed: its name is not UTF-8.")
+                       : tr("%1 files in this folder are not listed: their names are not UTF-8.")
+                             .arg(count));
+        m_unlisted->setVisible(count > 0);
     }
 
     void accept() override
@@ -38,6 +62,7 @@ public:
 
 private:
     const FileRequest &m_request;
+    QLabel *m_unlisted = nullptr;
 };
 
 } // namespace
@@ -69,6 +94,7 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
             dialog.selectFile(info.fileName());
     }
 
+    dialog.noteUnlisted(dialog.directory().absolutePath());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     QList<QByteArray> files;

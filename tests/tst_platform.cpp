@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -20,6 +21,10 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -40,6 +45,7 @@ private slots:
     void realDialogListsByFilter_data();
     void realDialogListsByFilter();
     void realSaveDialogRefusesMissingFolder();
+    void dialogSaysWhatItLeavesOut();
     void folderOfPath_data();
     void folderOfPath();
     void programFolderIsTheExecutablesFolder();
@@ -310,6 +316,75 @@ void TestPlatform::realSaveDialogRefusesMissingFolder()
     QVERIFY(chosen);
     QCOMPARE(*chosen, QList<QByteArray>{QFile::encodeName(present)});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
+namespace {
+
+// Files and folders (a name ending in "/") made through POSIX calls, since a name may be no
+// UTF-8, and removed the same way, which QTemporaryDir cannot do for such names.
+class Entries
+{
+public:
+    Entries(const QByteArray &folder, const QList<QByteArray> &names)
+    {
+        for (const QByteArray &name : names) {
+            const QByteArray path = folder + '/' + name;
+            const bool made =
+                name.endsWith('/')
+                    ? ::mkdir(path.constData(), 0700) == 0
+                    : ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0600)) == 0;
+            if (made)
+                m_made.prepend(path);
+        }
+    }
+    ~Entries()
+    {
+        for (const QByteArray &path : m_made)
+            path.endsWith('/') ? ::rmdir(path.constData()) : ::unlink(path.constData());
+    }
+    Entries(const Entries &) = delete;
+    Entries &operator=(const Entries &) = delete;
+
+    qsizetype count() const { return m_made.size(); }
+
+private:
+    QList<QByteArray> m_made; // the last made first
+};
+
+} // namespace
+
+void TestPlatform::dialogSaysWhatItLeavesOut()
+{
+    QTemporaryDir withOdd;
+    QTemporaryDir plain;
+    const QByteArray folder = QFile::encodeName(withOdd.path());
+    // Two names that are no UTF-8 (a Latin-1 "é", a folder with 0xFF); the others are UTF-8,
+    // line break and DOS end-of-file byte included, and the dialog lists them.
+    const Entries made(folder, {"caf\xE9.txt", "d\xFF/", "caf\xC3\xA9.txt", "cr\rname", "eof\x1A"});
+    QCOMPARE(made.count(), 5);
+    QCOMPARE(namesNotUtf8(folder), 2);
+    QCOMPARE(namesNotUtf8(QFile::encodeName(plain.path())), 0);
+    QCOMPARE(namesNotUtf8(folder + "/missing"), 0);
+
+    QString said;
+    bool saidInPlainFolder = true;
+    whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        auto *note = dialog->findChild<QLabel *>(QStringLiteral("unlistedNames"));
+        QVERIFY(note);
+        if (note->isVisibleTo(dialog))
+            said = note->text();
+        // As when the user goes to another folder.
+        QMetaObject::invokeMethod(dialog, "directoryEntered", Q_ARG(QString, plain.path()));
+        saidInPlainFolder = note->isVisibleTo(dialog);
+        dialog->reject();
+    });
+    QtFileChooser chooser(nullptr);
+    FileRequest request{FileRequest::Open, QString(), QStringLiteral("Pick"), folder + "/x.fpt",
+                        TOpenOptions(ofPathMustExist) | ofFileMustExist};
+    QVERIFY(!chooser.choose(request));
+    QCOMPARE(said,
+             QStringLiteral("2 files in this folder are not listed: their names are not UTF-8."));
+    QVERIFY(!saidInPlainFolder);
 }
 
 void TestPlatform::folderOfPath_data()
