@@ -59,7 +59,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
     registerPictures();
     setObjectName(QStringLiteral("MainDialog"));
     setFont(windowFont());
-    setWindowIcon(programIcon());
+    // The window shows the program's icon, which InitApplication gives the whole application.
 
     auto *client = new QWidget(this);
     auto *layout = new QVBoxLayout(client);
