@@ -136,7 +136,7 @@ int PosixFileSystem::remove(const QByteArray &path)
 bool PosixFileSystem::isFolder(const QByteArray &path)
 {
     struct stat st;
-    return ::stat(path.isEmpty() ? "." : path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folderPath(path), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int PosixFileSystem::folderWritable(const QByteArray &folder)

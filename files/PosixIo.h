@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-// The POSIX calls that every file access of the program goes through.
+// The open, read and write calls that the program's file access shares.
 
 // Opens path with flags (O_CLOEXEC added) without waiting for the other end of a FIFO, then lets
 // reads and writes block as usual. Returns the descriptor, or -errno.

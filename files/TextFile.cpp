@@ -127,7 +127,7 @@ void TextFileReader::readLine(QByteArray &line)
 }
 
 TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
-    : m_fs(fs), m_path(path), m_target(path), m_buffer(BufferSize, Qt::Uninitialized)
+    : m_fs(fs), m_target(path), m_buffer(BufferSize, Qt::Uninitialized)
 {
     if (path.isEmpty())
         fail(ENOENT);

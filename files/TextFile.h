@@ -106,7 +106,6 @@ private:
     [[noreturn]] void fail(int errorCode);
 
     FileSystem &m_fs;
-    QByteArray m_path;     // the target as given, for error messages
     QByteArray m_target;   // the target with its links resolved
     QByteArray m_tempPath; // a temporary's name while it has one
     Way m_way = Replace;
