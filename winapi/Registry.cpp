@@ -16,13 +16,18 @@ const QByteArray CurrentUserName = "HKEY_CURRENT_USER";
 // The shell's command for web addresses and its parents, lower case.
 const QByteArray HttpCommandPath = "hkey_classes_root\\http\\shell\\open\\command";
 
+// What a physical line holds: without the CR of a CR LF end and the blanks at its edges.
+QByteArray contentOf(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return trimmedBlanks(line);
+}
+
 // A line with nothing but blanks, also when it ended with CR LF.
 bool isBlankLine(const QByteArray &raw)
 {
-    QByteArray line = raw;
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return trimmedBlanks(line).isEmpty();
+    return contentOf(raw).isEmpty();
 }
 
 // A quoted REGEDIT4 string starting at pos, with its \\ and \" escapes undone; pos ends after the
@@ -85,10 +90,17 @@ struct ParsedValue
     QByteArray data;
 };
 
-// One value line ("name"=... or @=...), continuation breaks removed.
-std::optional<ParsedValue> parseValue(const QByteArray &line)
+// A value line ("name"=... or @=...) cut at its "=": the value's name (empty for @) and the
+// data after the "=", trimmed. The name is parsed first: an "=" inside it is no separator.
+struct ValueLine
 {
-    ParsedValue value;
+    QByteArray name;
+    QByteArray data;
+};
+
+std::optional<ValueLine> splitValueLine(const QByteArray &line)
+{
+    ValueLine value;
     qsizetype pos = 0;
     if (line.startsWith('@')) {
         pos = 1;
@@ -102,7 +114,19 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
         ++pos;
     if (pos >= line.size() || line.at(pos) != '=')
         return std::nullopt;
-    const QByteArray data = trimmedBlanks(line.mid(pos + 1));
+    value.data = trimmedBlanks(line.mid(pos + 1));
+    return value;
+}
+
+// One value line, continuation breaks removed.
+std::optional<ParsedValue> parseValue(const QByteArray &line)
+{
+    const std::optional<ValueLine> split = splitValueLine(line);
+    if (!split)
+        return std::nullopt;
+    ParsedValue value;
+    value.name = split->name;
+    const QByteArray &data = split->data;
 
     if (data.startsWith('"')) {
         qsizetype end = 0;
@@ -145,30 +169,11 @@ std::optional<ParsedValue> parseValue(const QByteArray &line)
     return std::nullopt; // deletions ("=-") and anything else stay as they are
 }
 
-// Whether a value line's data is a hex list, the one kind that may go on over lines. The name is
-// parsed first: an "=" inside it is no separator.
-bool isHexValue(const QByteArray &line)
-{
-    qsizetype pos = 0;
-    if (line.startsWith('@'))
-        pos = 1;
-    else if (!parseQuoted(line, pos))
-        return false;
-    while (pos < line.size() && isBlank(line.at(pos)))
-        ++pos;
-    if (pos >= line.size() || line.at(pos) != '=')
-        return false;
-    return trimmedBlanks(QByteArrayView(line).sliced(pos + 1)).startsWith("hex");
-}
-
 // Whether a line's last physical line ends with "\", so that the line after it could be taken as
 // its continuation.
 bool mayContinue(const QByteArray &raw)
 {
-    QByteArray last = raw.mid(raw.lastIndexOf('\n') + 1);
-    if (last.endsWith('\r'))
-        last.chop(1);
-    return trimmedBlanks(last).endsWith('\\');
+    return contentOf(raw.mid(raw.lastIndexOf('\n') + 1)).endsWith('\\');
 }
 
 // A name that a store line cannot hold: REGEDIT4 has no escape for a line break, and a NUL
@@ -258,10 +263,7 @@ void FileRegistry::load()
     QByteArray currentKey; // empty outside a key whose values count
     for (qsizetype i = 0; i < physical.size(); ++i) {
         QByteArray raw = physical.at(i);
-        QByteArray line = raw;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        line = trimmedBlanks(line);
+        const QByteArray line = contentOf(raw);
 
         if (!headerSeen && !line.isEmpty()) {
             headerSeen = true;
@@ -284,17 +286,17 @@ void FileRegistry::load()
                 currentKey = path;
             }
         } else if (!currentKey.isEmpty() && (line.startsWith('"') || line.startsWith('@'))) {
-            // A hex list may go on over lines that end with "\"; a blank line ends it.
+            // A hex list, the one kind of data that may go on over lines that end with "\"; a
+            // blank line ends it.
             QByteArray joined = line;
-            if (isHexValue(line)) {
+            const std::optional<ValueLine> split = splitValueLine(line);
+            if (split && split->data.startsWith("hex")) {
                 while (joined.endsWith('\\') && i + 1 < physical.size() &&
                        !isBlankLine(physical.at(i + 1))) {
                     joined.chop(1);
-                    QByteArray next = physical.at(++i);
+                    const QByteArray &next = physical.at(++i);
                     entry.raw += '\n' + next;
-                    if (next.endsWith('\r'))
-                        next.chop(1);
-                    joined += trimmedBlanks(next);
+                    joined += contentOf(next);
                 }
             }
             if (const auto value = parseValue(joined)) {
