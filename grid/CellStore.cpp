@@ -144,9 +144,12 @@ QByteArrayView CellStore::cell(int col, int row) const
 
 QByteArray CellStore::Cells(int col, int row) const
 {
-    if (!contains(col, row))
-        return {};
-    return cell(col, row).toByteArray();
+    return CellView(col, row).toByteArray();
+}
+
+QByteArrayView CellStore::CellView(int col, int row) const
+{
+    return contains(col, row) ? cell(col, row) : QByteArrayView();
 }
 
 void CellStore::SetCells(int col, int row, const QByteArray &text)

@@ -35,6 +35,8 @@ public:
 
     // Cell (col, row); an out-of-range cell reads as empty and ignores writes.
     QByteArray Cells(int col, int row) const;
+    // The same bytes without a copy, for a pass over many rows; valid until the store changes.
+    QByteArrayView CellView(int col, int row) const;
     void SetCells(int col, int row, const QByteArray &text);
 
     int RowCount() const;

@@ -14,10 +14,10 @@ constexpr qsizetype MaxNameLength = 255;
 constexpr qsizetype RowsPerBatch = 4096;
 
 // The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
-QByteArrayView storedName(const QByteArray &fileName)
+QByteArrayView storedName(QByteArrayView fileName)
 {
     const qsizetype start = fileName.lastIndexOf('/') + 1;
-    return QByteArrayView(fileName).sliced(start, std::min(fileName.size() - start, MaxNameLength));
+    return fileName.sliced(start, std::min(fileName.size() - start, MaxNameLength));
 }
 
 // What in bytes would not come back from a list: a line end, the end-of-file mark, and in a
@@ -40,10 +40,10 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells)
     const int rows = cells.RowCount();
     for (int row = 1; row < rows; ++row) {
         const char *part = "fingerprint";
-        const char *lost = lostByte(cells.Cells(FingerprintColumn, row), true);
+        const char *lost = lostByte(cells.CellView(FingerprintColumn, row), true);
         if (lost == nullptr) {
             part = "file name";
-            lost = lostByte(storedName(cells.Cells(FileNameColumn, row)), false);
+            lost = lostByte(storedName(cells.CellView(FileNameColumn, row)), false);
         }
         if (lost != nullptr)
             return QStringLiteral(
@@ -61,10 +61,10 @@ void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &f
     TextFileWriter file(path, fs);
     const int rows = cells.RowCount();
     for (int row = 1; row < rows; ++row) {
-        file.write(cells.Cells(FingerprintColumn, row));
+        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
+        file.write(fingerprint.data(), fingerprint.size());
         file.write("+", 1);
-        const QByteArray fileName = cells.Cells(FileNameColumn, row);
-        const QByteArrayView name = storedName(fileName);
+        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
         file.write(name.data(), name.size());
         file.write("\r\n", 2);
     }
