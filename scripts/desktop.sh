@@ -4,31 +4,34 @@
 #
 #   scripts/desktop.sh COMMAND [ARGUMENT...]
 #
-# The benchmarks and the desktop tests run in it; scripts/install-deps.sh brings both programs.
+# The benchmarks and the desktop tests run in it; scripts/install-deps.sh brings what it needs.
 set -euo pipefail
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xprop; do
     command -v "$tool" >/dev/null || { echo "desktop.sh: $tool is missing" >&2; exit 2; }
 done
 
-display=
-for number in $(seq 90 140); do
-    if [[ ! -e /tmp/.X$number-lock && ! -e /tmp/.X11-unix/X$number ]]; then
-        display=:$number
-        break
-    fi
-done
-[[ -n $display ]] || { echo "desktop.sh: no free display between :90 and :140" >&2; exit 2; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and says which, so that runs side by side never share
+# one.
+numberFile=$(mktemp "${TMPDIR:-/tmp}/desktop-display.XXXXXX")
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
+manager=
+trap 'kill $manager $server 2>/dev/null; wait 2>/dev/null || true; rm -f "$numberFile"' EXIT
+for _ in $(seq 100); do
+    [[ -s $numberFile ]] && break
+    kill -0 "$server" 2>/dev/null || { echo "desktop.sh: Xvfb did not start" >&2; exit 2; }
     sleep 0.1
 done
+[[ -s $numberFile ]] || { echo "desktop.sh: Xvfb named no display" >&2; exit 2; }
+display=:$(tr -d '[:space:]' <"$numberFile")
+
 DISPLAY=$display openbox >/dev/null 2>&1 &
 manager=$!
-trap 'kill "$manager" "$server" 2>/dev/null; wait 2>/dev/null || true' EXIT
-sleep 0.5 # openbox takes the screen before the first window maps
+# openbox has taken the screen once it names its check window on the root window.
+for _ in $(seq 100); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$manager" 2>/dev/null || { echo "desktop.sh: openbox did not start" >&2; exit 2; }
+    sleep 0.1
+done
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"
