@@ -169,9 +169,8 @@ int verify(const Options &options)
     qint64 nok = 0;
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
         const Row &row = rows[size_t(i)];
-        RowVerdict verdict = verdictOf(result, row.fingerprint);
-        if (options.md5sum && result.ok())
-            verdict = result.digest == row.digest ? RowVerdict::Ok : RowVerdict::Changed;
+        const RowVerdict verdict =
+            options.md5sum ? verdictOf(result, row.digest) : verdictOf(result, row.fingerprint);
         if (verdict == RowVerdict::Ok) {
             ++ok;
             if (!options.quiet)
