@@ -105,13 +105,7 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
             if (shown)
                 bytesDone += sizes[size_t(i)];
         },
-        [&] {
-            if (shown) {
-                std::fflush(stdout);
-                progress.update(filesDone, bytesDone);
-            }
-        },
-        RedrawMs);
+        [&] { progress.update(filesDone, bytesDone); }, RedrawMs);
 }
 
 struct Row
