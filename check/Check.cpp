@@ -50,13 +50,7 @@ void message(const QByteArray &path, const QString &text)
 // backslash as md5sum does, so every row stays one line.
 QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason)
 {
-    const bool escaped = needsEscaping(name);
-    QByteArray line;
-    line.reserve(name.size() + 8);
-    if (escaped)
-        line += '\\';
-    line += verdict;
-    line += escaped ? escapedName(name) : name;
+    QByteArray line = nameLine(verdict, name);
     if (!reason.isEmpty())
         line += ": " + reason.toLocal8Bit();
     line += '\n';

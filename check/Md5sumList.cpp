@@ -34,13 +34,8 @@ bool unescape(QByteArray &name)
 
 QByteArray md5sumHex(const TMD5Digest &digest)
 {
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    QByteArray text(2 * qsizetype(digest.size()), '0');
-    for (size_t i = 0; i < digest.size(); ++i) {
-        text[qsizetype(2 * i)] = hexDigits[digest[i] >> 4];
-        text[qsizetype(2 * i + 1)] = hexDigits[digest[i] & 0x0F];
-    }
-    return text;
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
+        .toHex();
 }
 
 bool needsEscaping(const QByteArray &name)
@@ -65,18 +60,21 @@ QByteArray escapedName(const QByteArray &name)
     return escaped;
 }
 
-QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+QByteArray nameLine(const QByteArray &head, const QByteArray &name)
 {
     const bool escaped = needsEscaping(name);
     QByteArray line;
-    line.reserve(name.size() + 36);
+    line.reserve(head.size() + name.size() + 8);
     if (escaped)
         line += '\\';
-    line += md5sumHex(digest);
-    line += "  ";
+    line += head;
     line += escaped ? escapedName(name) : name;
-    line += '\n';
     return line;
+}
+
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+{
+    return nameLine(md5sumHex(digest) + "  ", name) + '\n';
 }
 
 std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)
