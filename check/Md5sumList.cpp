@@ -3,6 +3,7 @@
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "files/TextFile.h"
+#include "files/WholeFile.h"
 
 namespace {
 
@@ -116,20 +117,10 @@ std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
     if (fd < 0)
         throwInOutError(-fd, path, fs);
     QByteArray text;
-    static constexpr qint64 BlockSize = 64 * 1024;
-    for (;;) {
-        const qsizetype used = text.size();
-        text.resize(used + BlockSize);
-        const qint64 n = fs.read(fd, text.data() + used, BlockSize);
-        if (n < 0) {
-            fs.close(fd);
-            throwInOutError(int(-n), path, fs);
-        }
-        text.resize(used + n);
-        if (n == 0)
-            break;
-    }
+    const qint64 n = readWholeFile(fs, fd, text);
     fs.close(fd);
+    if (n < 0)
+        throwInOutError(int(-n), path, fs);
 
     std::vector<Md5sumRow> rows;
     qsizetype start = 0;
