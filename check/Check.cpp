@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int RedrawMs = 100;
+// The longest the result loop waits for a file before it looks at the progress line again.
+constexpr int WaitMs = 100;
 
 void writeOut(const QByteArray &bytes)
 {
@@ -99,7 +100,7 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
             if (shown)
                 bytesDone += sizes[size_t(i)];
         },
-        [&] { progress.update(filesDone, bytesDone); }, RedrawMs);
+        [&] { progress.update(filesDone, bytesDone); }, WaitMs);
 }
 
 struct Row
