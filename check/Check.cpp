@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int RedrawMs = 100;
+// The longest the result loop waits for a file before it looks at the progress line again.
+constexpr int WaitMs = 100;
 
 void writeOut(const QByteArray &bytes)
 {
@@ -50,13 +51,7 @@ void message(const QByteArray &path, const QString &text)
 // backslash as md5sum does, so every row stays one line.
 QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason)
 {
-    const bool escaped = needsEscaping(name);
-    QByteArray line;
-    line.reserve(name.size() + 8);
-    if (escaped)
-        line += '\\';
-    line += verdict;
-    line += escaped ? escapedName(name) : name;
+    QByteArray line = nameLine(verdict, name);
     if (!reason.isEmpty())
         line += ": " + reason.toLocal8Bit();
     line += '\n';
@@ -105,13 +100,7 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
             if (shown)
                 bytesDone += sizes[size_t(i)];
         },
-        [&] {
-            if (shown) {
-                std::fflush(stdout);
-                progress.update(filesDone, bytesDone);
-            }
-        },
-        RedrawMs);
+        [&] { progress.update(filesDone, bytesDone); }, WaitMs);
 }
 
 struct Row
@@ -169,9 +158,8 @@ int verify(const Options &options)
     qint64 nok = 0;
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
         const Row &row = rows[size_t(i)];
-        RowVerdict verdict = verdictOf(result, row.fingerprint);
-        if (options.md5sum && result.ok())
-            verdict = result.digest == row.digest ? RowVerdict::Ok : RowVerdict::Changed;
+        const RowVerdict verdict =
+            options.md5sum ? verdictOf(result, row.digest) : verdictOf(result, row.fingerprint);
         if (verdict == RowVerdict::Ok) {
             ++ok;
             if (!options.quiet)

@@ -27,8 +27,10 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     // More threads than files would idle; thousands would only fail to start.
     constexpr qsizetype MaxThreads = 1024;
     threads = int(std::clamp<qsizetype>(threads, 1, std::min(count, MaxThreads)));
-    // Threads take consecutive runs of files, small enough that every thread stays busy to the
-    // end, large enough that a batch fills its lanes. One thread takes them all in one batch.
+    // Threads take consecutive runs of files, a quarter of a thread's share (from 1 to 1024 files),
+    // so that every thread stays busy to the end. Only a run of at least as many files as a batch
+    // has lanes fills them; with few files a thread, a run is as short as one file. One thread
+    // takes them all in one batch.
     const qsizetype chunk =
         threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 4), 1, 1024);
 

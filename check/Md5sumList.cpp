@@ -3,6 +3,7 @@
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "files/TextFile.h"
+#include "files/WholeFile.h"
 
 namespace {
 
@@ -34,13 +35,8 @@ bool unescape(QByteArray &name)
 
 QByteArray md5sumHex(const TMD5Digest &digest)
 {
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    QByteArray text(2 * qsizetype(digest.size()), '0');
-    for (size_t i = 0; i < digest.size(); ++i) {
-        text[qsizetype(2 * i)] = hexDigits[digest[i] >> 4];
-        text[qsizetype(2 * i + 1)] = hexDigits[digest[i] & 0x0F];
-    }
-    return text;
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
+        .toHex();
 }
 
 bool needsEscaping(const QByteArray &name)
@@ -65,18 +61,21 @@ QByteArray escapedName(const QByteArray &name)
     return escaped;
 }
 
-QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+QByteArray nameLine(const QByteArray &head, const QByteArray &name)
 {
     const bool escaped = needsEscaping(name);
     QByteArray line;
-    line.reserve(name.size() + 36);
+    line.reserve(head.size() + name.size() + 8);
     if (escaped)
         line += '\\';
-    line += md5sumHex(digest);
-    line += "  ";
+    line += head;
     line += escaped ? escapedName(name) : name;
-    line += '\n';
     return line;
+}
+
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+{
+    return nameLine(md5sumHex(digest) + "  ", name) + '\n';
 }
 
 std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)
@@ -118,20 +117,10 @@ std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
     if (fd < 0)
         throwInOutError(-fd, path, fs);
     QByteArray text;
-    static constexpr qint64 BlockSize = 64 * 1024;
-    for (;;) {
-        const qsizetype used = text.size();
-        text.resize(used + BlockSize);
-        const qint64 n = fs.read(fd, text.data() + used, BlockSize);
-        if (n < 0) {
-            fs.close(fd);
-            throwInOutError(int(-n), path, fs);
-        }
-        text.resize(used + n);
-        if (n == 0)
-            break;
-    }
+    const qint64 n = readWholeFile(fs, fd, text);
     fs.close(fd);
+    if (n < 0)
+        throwInOutError(int(-n), path, fs);
 
     std::vector<Md5sumRow> rows;
     qsizetype start = 0;

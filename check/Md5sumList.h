@@ -26,6 +26,10 @@ bool needsEscaping(const QByteArray &name);
 // The name with "\\", "\n" and "\r" for backslash, newline and CR.
 QByteArray escapedName(const QByteArray &name);
 
+// head and then name, as md5sum's lines show a name: a name that needs escaping is written
+// escaped, and the line then begins with a backslash. No LF.
+QByteArray nameLine(const QByteArray &head, const QByteArray &name);
+
 // The line of one file, LF included.
 QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name);
 

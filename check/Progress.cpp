@@ -1,6 +1,7 @@
 #include "check/Progress.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -82,6 +83,9 @@ void Progress::update(qint64 filesDone, qint64 bytesDone)
     if (m_drawnAt >= 0 && now - m_drawnAt < RedrawMs)
         return;
     m_drawnAt = now;
+    // Results written to standard output so far go out first, so that on a terminal none is
+    // joined with the line.
+    std::fflush(stdout);
     writeAll("\r" + text(filesDone, m_files, bytesDone, m_bytes, now) + "\033[K");
     g_onScreen = true;
 }

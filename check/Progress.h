@@ -11,7 +11,6 @@ public:
     Progress(bool shown, qint64 files, qint64 bytes);
     ~Progress();
 
-    bool shown() const { return m_shown; }
     void update(qint64 filesDone, qint64 bytesDone);
     // Removes the line from the terminal, so other text can take its place.
     void clear();

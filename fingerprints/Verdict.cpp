@@ -48,3 +48,10 @@ RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint)
     // QByteArray's == compares length and bytes: case counts and nothing is trimmed.
     return FingerprintText(file.digest) == fingerprint ? RowVerdict::Ok : RowVerdict::Changed;
 }
+
+RowVerdict verdictOf(const FileDigest &file, const TMD5Digest &expected)
+{
+    if (!file.ok())
+        return faultVerdict(file.fault);
+    return file.digest == expected ? RowVerdict::Ok : RowVerdict::Changed;
+}

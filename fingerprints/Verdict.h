@@ -7,8 +7,10 @@
 
 // What Verify found for one row, and why a row is "NOK".
 enum class RowVerdict {
-    Ok,            // the file's fingerprint text equals the cell byte for byte
-    Changed,       // the file was read, and its fingerprint differs from the cell
+    Ok,            // the file's fingerprint text equals the cell byte for byte (an md5sum
+                   // list's row: its digest equals the row's)
+    Changed,       // the file was read, and its fingerprint differs from the cell (or the row's
+                   // digest)
     Missing,       // no file of that name (or its folder is missing)
     Unreadable,    // the file could not be opened or read; systemError says why
     NotRegular,    // a folder, device, FIFO or socket
@@ -25,3 +27,7 @@ RowVerdict faultVerdict(FileDigest::Fault fault);
 // The verdict on a row whose file gave file and whose Fingerprint cell holds fingerprint; a file
 // that cannot be read outweighs the cell.
 RowVerdict verdictOf(const FileDigest &file, const QByteArray &fingerprint);
+
+// The verdict on a row of an md5sum list whose file gave file and which holds the digest expected;
+// a file that cannot be read outweighs the row.
+RowVerdict verdictOf(const FileDigest &file, const TMD5Digest &expected);

@@ -1,8 +1,8 @@
 #include "winapi/StartupFile.h"
 
 #include "files/FileSystem.h"
+#include "files/WholeFile.h"
 
-#include <algorithm>
 #include <cerrno>
 
 StartupFile StartupFile::read(FileSystem &fs, const QByteArray &path)
@@ -16,24 +16,11 @@ StartupFile StartupFile::read(FileSystem &fs, const QByteArray &path)
     file.outcome = Refused;
     FileSystem::Status status;
     if (fs.status(fd, status) == 0 && status.regular) {
-        static constexpr qint64 BlockSize = 64 * 1024;
+        // One byte beyond the limit tells a file that is too large.
         QByteArray text;
-        for (;;) {
-            // One byte beyond the limit tells a file that is too large.
-            const qint64 room = std::min(BlockSize, MaxSize + 1 - text.size());
-            const qsizetype used = text.size();
-            text.resize(used + room);
-            const qint64 n = fs.read(fd, text.data() + used, room);
-            if (n < 0)
-                break;
-            text.resize(used + n);
-            if (text.size() > MaxSize)
-                break;
-            if (n == 0) {
-                file.outcome = Read;
-                file.text = std::move(text);
-                break;
-            }
+        if (readWholeFile(fs, fd, text, MaxSize + 1) >= 0 && text.size() <= MaxSize) {
+            file.outcome = Read;
+            file.text = std::move(text);
         }
     }
     fs.close(fd);
