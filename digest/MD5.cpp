@@ -1,5 +1,6 @@
 #include "digest/MD5.h"
 
+#include "digest/MD5Padding.h"
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
 
@@ -20,18 +21,6 @@ constexpr qsizetype WorkSize = PieceSize + BlockSize;
 // almost nothing. Much larger buffers measured slower: the copy no longer stays in the cache.
 constexpr qsizetype PiecesPerRead = 16;
 constexpr qsizetype ReadSize = PiecesPerRead * PieceSize;
-
-// Appends 0x80, zero bytes up to 56 mod 64 and the message length in bits to the last piece,
-// which holds n bytes at piece; returns the padded length (a multiple of 64, at most WorkSize).
-qsizetype padLastPiece(quint8 *piece, qsizetype n, qint64 byteCount)
-{
-    piece[n] = 0x80;
-    qsizetype p = n + 1;
-    while (p % BlockSize != 56)
-        piece[p++] = 0;
-    qToLittleEndian<quint64>(quint64(byteCount) * 8, piece + p);
-    return p + 8;
-}
 
 } // namespace
 
@@ -73,7 +62,7 @@ bool TMD5::ComputeDigest()
 
 void TMD5::initialise()
 {
-    m_state = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    m_state = MD5Padding::InitialState;
     m_refA = &m_state[0];
     m_refB = &m_state[1];
     m_refC = &m_state[2];
@@ -109,7 +98,8 @@ bool TMD5::filePass()
             continue;
         }
         const qsizetype whole = filled / PieceSize * PieceSize;
-        const qsizetype last = padLastPiece(buffer.get() + whole, filled - whole, byteCount);
+        const qsizetype last =
+            MD5Padding::padLastPiece(buffer.get() + whole, filled - whole, quint64(byteCount));
         hashPieces(buffer.get(), whole + last);
         return true;
     }
@@ -126,7 +116,7 @@ void TMD5::memoryPass(const quint8 *input, qsizetype length)
     const qsizetype n = length - whole;
     if (n > 0)
         std::memcpy(work.data(), input + whole, size_t(n));
-    hashPieces(work.data(), padLastPiece(work.data(), n, length));
+    hashPieces(work.data(), MD5Padding::padLastPiece(work.data(), n, quint64(length)));
 }
 
 void TMD5::hashPieces(const quint8 *data, qsizetype length)

@@ -1,6 +1,7 @@
 #include "digest/MD5Batch.h"
 
 #include "digest/MD5Lanes.h"
+#include "digest/MD5Padding.h"
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
 #include "files/PosixIo.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -26,8 +26,6 @@ constexpr qsizetype BufferSize = ReadSize + BlockSize;
 // Three interleaved groups of eight lanes keep more of the vector units busy than two: 24 lanes
 // measured 8% faster than 16 over 1 MiB files and 22% over 50 MiB files.
 constexpr int AutomaticLanes = 24;
-
-constexpr quint32 InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
@@ -197,7 +195,7 @@ bool Pass::load(int lane)
         l.length = 0;
         l.atEnd = false;
         for (int word = 0; word < 4; ++word)
-            m_states.word[word][lane] = InitialState[word];
+            m_states.word[word][lane] = MD5Padding::InitialState[word];
         if (fill(lane))
             return true;
     }
@@ -225,12 +223,7 @@ bool Pass::fill(int lane)
         l.blocks = ReadSize / BlockSize;
         return true;
     }
-    // 0x80, zeros up to 56 mod 64, then the length in bits, least significant byte first.
-    const qsizetype padded = (filled + 8) / BlockSize * BlockSize + BlockSize;
-    l.buffer[filled] = 0x80;
-    std::memset(l.buffer + filled + 1, 0, size_t(padded - 8 - filled - 1));
-    qToLittleEndian<quint64>(l.length * 8, l.buffer + padded - 8);
-    l.blocks = padded / BlockSize;
+    l.blocks = MD5Padding::padLastPiece(l.buffer, filled, l.length) / BlockSize;
     return true;
 }
 
