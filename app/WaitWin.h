@@ -24,7 +24,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Set before the children are made, whose arrival the window hears of.
+    // False while the constructor makes the window's own children, true once it is done: a
+    // child that arrives later is a window it owns. Declared before the children, so that it
+    // is false before any of them arrives.
     bool m_built = false;
     bool m_uncovered = false; // a window it owned went away and left a hole to paint
     QLabel *m_image;

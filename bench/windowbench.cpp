@@ -1,8 +1,9 @@
 // Times Generate and Verify of many files through the real main window (on whatever Qt platform
-// runs it, normally offscreen) beside md5sum over the same files and md5sum -c of the list that
-// md5sum wrote, in one run: run i of the window and run i of the peers form a pair, and the
-// benchmark prints the median of the paired ratios. The peers get the names through xargs, in
-// chunks that fit a command line. Exits non-zero when a fingerprint differs from md5sum's.
+// runs it; bench/run runs it offscreen and under Xvfb with openbox) beside md5sum over the same
+// files and md5sum -c of the list that md5sum wrote, in one run: run i of the window and run i of
+// the peers form a pair, and the benchmark prints the median of the paired ratios. The peers get
+// the names through xargs, in chunks that fit a command line. Exits non-zero when a fingerprint
+// differs from md5sum's.
 //
 //   windowbench [files=10000] [bytes-per-file=16384] [runs=5] [folder=/tmp]
 

@@ -10,8 +10,8 @@ class FileSystem;
 class TOpenDialog;
 class TSaveDialog;
 
-// The Save As, Save and Load commands of the File menu. Failures of the list file propagate as
-// EInOutError.
+// The Save As, Save and Load commands of the File menu. Failures of the list file propagate:
+// EInOutError for input and output, Exception for a row that a list cannot keep.
 
 // Save As: asks for a file, always proposing "default.fpt". Once the user confirms, the chosen
 // path becomes listFileName and Save is enabled, before the list is written, so both stand even
@@ -20,7 +20,7 @@ void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFile
                 const std::function<void()> &enableSave, const CellStore &cells, FileSystem &fs);
 
 // Save: writes the list to listFileName without asking; with no list file yet it shows status
-// message 1 instead.
+// message StatusCode::NoListFile instead.
 void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
               const CellStore &cells, FileSystem &fs);
 

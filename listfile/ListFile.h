@@ -10,7 +10,8 @@ class FileSystem;
 
 // The fingerprint list file: one line per data row, the Fingerprint cell, "+", the File Name
 // cell's name after its folder (at most 255 bytes) and CR LF. Cells are written and read as the
-// bytes they hold. Failures throw EInOutError.
+// bytes they hold. Input/output failures throw EInOutError; a row that a list cannot keep throws
+// Exception before anything is written.
 
 // Why the first data row that would not load back as the same two cells cannot be saved, or
 // nothing when every row can: a "+", CR or 0x1A in the fingerprint, a CR or 0x1A in the stored

@@ -4,7 +4,6 @@
 #include "files/Paths.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <dirent.h>
 
@@ -19,8 +18,9 @@ QStringList qtNameFilters(const QString &filter)
         field.replace(QLatin1Char(';'), QLatin1Char(' '));
         QStringList patterns = field.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         // On Windows "*.*" matches every name, also one without a dot; in Qt that is "*".
-        patterns.replaceInStrings(QRegularExpression(QStringLiteral("^\\*\\.\\*$")),
-                                  QStringLiteral("*"));
+        for (QString &pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
         if (patterns.isEmpty())
             continue;
         result << QStringLiteral("%1 (%2)").arg(fields.at(i), patterns.join(QLatin1Char(' ')));
