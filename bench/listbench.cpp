@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,7 @@ struct Child
     double seconds = -1;
     long peakKiB = -1;
     long rows = -1;
+    double sortUp = 0, sortDown = 0; // the header clicks after the Load
 };
 
 Child runChild(const QByteArray &arguments)
@@ -96,7 +98,8 @@ Child runChild(const QByteArray &arguments)
     FILE *child = ::popen(command.constData(), "r");
     if (!child)
         return result;
-    if (std::fscanf(child, "%lf %ld %ld", &result.seconds, &result.peakKiB, &result.rows) != 3)
+    if (std::fscanf(child, "%lf %ld %ld %lf %lf", &result.seconds, &result.peakKiB, &result.rows,
+                    &result.sortUp, &result.sortDown) != 5)
         result.seconds = -1;
     if (::pclose(child) != 0)
         result.seconds = -1;
@@ -142,7 +145,28 @@ int windowChild(int argc, char **argv, const char *list)
             return 1;
         }
     }
-    std::printf("%.6f %ld %d\n", took, peakResidentKiB(), window.Cells().RowCount());
+    const long loadPeakKiB = peakResidentKiB(); // the Load's, before any sort
+    // Then sorts the loaded rows as a user does: a click on the File Name header sorts them up,
+    // a right-click down; each until the grid has painted the result.
+    const auto clickHeader = [&window](Qt::MouseButton button) {
+        QHeaderView *header = window.SortGrid1()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(FileNameColumn) +
+                            header->sectionSize(FileNameColumn) / 2,
+                        header->height() / 2);
+        const auto start = Clock::now();
+        QTest::mouseClick(header->viewport(), button, {}, at);
+        QCoreApplication::processEvents();
+        return seconds(start);
+    };
+    const double sortUp = list ? clickHeader(Qt::LeftButton) : 0;
+    const double sortDown = list ? clickHeader(Qt::RightButton) : 0;
+    if (list &&
+        window.Cells().Cells(FileNameColumn, 1) <= window.Cells().Cells(FileNameColumn, 2)) {
+        std::fprintf(stderr, "listbench: the right-click did not sort the rows down\n");
+        return 1;
+    }
+    std::printf("%.6f %ld %d %.6f %.6f\n", took, loadPeakKiB, window.Cells().RowCount(), sortUp,
+                sortDown);
     return 0;
 }
 
@@ -153,15 +177,15 @@ int bareChild(const char *list)
     const auto start = Clock::now();
     ReadListFile(cells, list, fs);
     const double took = seconds(start);
-    std::printf("%.6f %ld %d\n", took, peakResidentKiB(), cells.RowCount());
+    std::printf("%.6f %ld %d 0 0\n", took, peakResidentKiB(), cells.RowCount());
     return 0;
 }
 
 struct Lists
 {
     QByteArray path;
-    int rows;
-    std::vector<double> saves, loads, bareLoads;
+    int rows = 0;
+    std::vector<double> saves, loads, bareLoads, sortsUp, sortsDown;
     Child lastLoad;
     qint64 fileSize = 0;
 };
@@ -185,8 +209,11 @@ int main(int argc, char **argv)
 
     try {
         PosixFileSystem fs;
-        Lists small{folder + "list100000.fpt", 100000, {}, {}, {}, {}, 0};
-        Lists large{folder + "list1000000.fpt", 1000000, {}, {}, {}, {}, 0};
+        Lists small, large;
+        small.path = folder + "list100000.fpt";
+        small.rows = 100000;
+        large.path = folder + "list1000000.fpt";
+        large.rows = 1000000;
         for (Lists *lists : {&small, &large}) {
             CellStore cells;
             fillGrid(cells, lists->rows);
@@ -206,6 +233,8 @@ int main(int argc, char **argv)
             for (Lists *lists : {&small, &large}) {
                 lists->lastLoad = loadOrDie("--load", lists->path, lists->rows);
                 lists->loads.push_back(lists->lastLoad.seconds);
+                lists->sortsUp.push_back(lists->lastLoad.sortUp);
+                lists->sortsDown.push_back(lists->lastLoad.sortDown);
                 lists->bareLoads.push_back(
                     loadOrDie("--load-bare", lists->path, lists->rows).seconds);
             }
@@ -227,6 +256,10 @@ int main(int argc, char **argv)
                     "1M Load %.3f s (goal: at most 1.5 s)\n",
                     median(loadRatios), median(large.loads));
         std::printf("1M/100k load ratio with no view: %.2f\n", median(bareRatios));
+        std::printf("sorting by a click on the File Name header, in the window after the Load:\n");
+        for (const Lists *lists : {&small, &large})
+            std::printf("  %d rows: up %.4f s, down %.4f s\n", lists->rows, median(lists->sortsUp),
+                        median(lists->sortsDown));
 
         const Child idle = runChild("--idle");
         if (idle.seconds < 0) {
