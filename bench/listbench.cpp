@@ -14,6 +14,7 @@
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
+#include "bench/Median.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListFile.h"
@@ -69,13 +70,6 @@ void fillGrid(CellStore &cells, int rows)
         cells.SetCells(1, i, QByteArray(fingerprint, 47));
         cells.SetCells(2, i, "/home/user/data/files/file" + QByteArray::number(i) + ".dat");
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double seconds(Clock::time_point since)

@@ -3,6 +3,7 @@
 //
 //   sortbench [runs]     (median of runs, default 5)
 
+#include "bench/Median.h"
 #include "grid/CellStore.h"
 
 #include <QCoreApplication>
@@ -77,8 +78,7 @@ double sortMs(CellStore &cells, int col, Qt::SortOrder order, int runs)
         cells.SortRows(col, order);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
+#include "bench/Median.h"
 #include "digest/MD5Batch.h"
 #include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
@@ -28,13 +29,6 @@
 #include <cstdio>
 
 namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
 
 // Seconds that a shell command takes in dir; it must succeed.
 double timeShell(const QString &command, const QString &dir)

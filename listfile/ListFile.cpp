@@ -81,6 +81,10 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
     // much a view does per insertion. The rows are those that growing the grid by one row per
     // line leaves: row 1 keeps its Status cell, later rows are new.
     RowBatch batch;
+    // Row 1 as it stands: its Status cell stays, and all of it when its line cannot be read.
+    const QByteArray firstStatus = cells.Cells(StatusColumn, 1);
+    const QByteArray firstFingerprint = cells.Cells(FingerprintColumn, 1);
+    const QByteArray firstName = cells.Cells(FileNameColumn, 1);
     int batchStart = 1; // the row that the batch's first row becomes
     int row = 1;
     bool rowExists = false; // the row of the line being read, which a failed read leaves as is
@@ -94,8 +98,8 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
             fileName.resize(folder.size() + name.size());
             std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
             std::memcpy(fileName.data() + folder.size(), name.data(), size_t(name.size()));
-            batch.append(row == 1 ? QByteArrayView(cells.Cells(StatusColumn, 1)) : QByteArrayView(),
-                         fingerprint, fileName);
+            batch.append(row == 1 ? QByteArrayView(firstStatus) : QByteArrayView(), fingerprint,
+                         fileName);
             rowExists = false;
             if (batch.size() == RowsPerBatch) {
                 cells.SetRows(batchStart, batch);
@@ -105,8 +109,7 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
     } catch (...) {
         if (rowExists) {
             if (row == 1)
-                batch.append(cells.Cells(StatusColumn, 1), cells.Cells(FingerprintColumn, 1),
-                             cells.Cells(FileNameColumn, 1));
+                batch.append(firstStatus, firstFingerprint, firstName);
             else
                 batch.append({}, {}, {});
         }
