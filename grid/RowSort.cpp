@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -136,6 +137,11 @@ std::vector<quint32> rowsOf(const std::vector<KeyedRow> &keyed)
 std::vector<quint32> sortedOrder(const SortColumn &column, Qt::SortOrder order)
 {
     const size_t count = column.size();
+    if (count < 2) { // nothing to sort, and no sample to size the keys from
+        std::vector<quint32> rows(count);
+        std::iota(rows.begin(), rows.end(), 0u);
+        return rows;
+    }
 
     // The one pass over the rows themselves: they lie all over the heap, and at a million rows
     // nearly every one is a cache miss, so the pass asks for the rows a little ahead of the one
