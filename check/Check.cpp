@@ -251,6 +251,21 @@ int create(const Options &options)
         return 2;
     }
 
+    // The folder of each file operand, looked up once for a run of operands in one folder
+    // (dir/* gives thousands).
+    QByteArray lastFolder;
+    std::optional<FileIdentity> lastFolderId;
+    bool folderKnown = false;
+    auto sameFolderAsList = [&](const QByteArray &operand) {
+        const QByteArray folder = folderOf(operand);
+        if (!folderKnown || folder != lastFolder) {
+            lastFolder = folder;
+            lastFolderId = identityOf(folder);
+            folderKnown = true;
+        }
+        return lastFolderId == folderId;
+    };
+
     std::vector<QByteArray> paths;
     for (const QByteArray &operand : options.operands) {
         struct stat info
@@ -278,7 +293,7 @@ int create(const Options &options)
             refuse(operand, verdictReason(RowVerdict::NotRegular));
             continue;
         }
-        if (!options.md5sum && identityOf(folderOf(operand)) != folderId) {
+        if (!options.md5sum && !sameFolderAsList(operand)) {
             refuse(operand, elsewhere);
             continue;
         }
