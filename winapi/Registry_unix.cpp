@@ -50,10 +50,16 @@ struct XdgFolders
     QStringList desktops; // $XDG_CURRENT_DESKTOP's names, lower case
 };
 
+// The user's configuration folder, where the store lives too.
+QString configHome()
+{
+    return homeBased("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
 XdgFolders xdgFolders()
 {
     XdgFolders folders;
-    folders.configHome = homeBased("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+    folders.configHome = configHome();
     folders.configDirs = pathList("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
     folders.dataHome = homeBased("XDG_DATA_HOME", QStringLiteral("/.local/share"));
     folders.dataDirs = pathList("XDG_DATA_DIRS",
@@ -187,7 +193,7 @@ QStringList defaultLists(const XdgFolders &folders, const ListFolder &folder)
 
 QString FileRegistry::defaultStorePath()
 {
-    return homeBased("XDG_CONFIG_HOME", QStringLiteral("/.config")) +
+    return configHome() +
            QStringLiteral("/%1/%2.reg")
                .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
 }
