@@ -68,7 +68,7 @@ void TAboutDialog::createComponents()
 {
     m_aboutIco = new QLabel(this);
     m_aboutIco->setObjectName(QStringLiteral("AboutIco"));
-    m_aboutIco->setPixmap(QIcon(QStringLiteral(":/pictures/icon32.xpm")).pixmap(32, 32));
+    m_aboutIco->setPixmap(QIcon(QStringLiteral(":/pictures/icon32.png")).pixmap(32, 32));
     m_aboutIco->move(26, 20);
     m_aboutIco->adjustSize();
 

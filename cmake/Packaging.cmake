@@ -3,10 +3,10 @@
 # the built program links, found by dpkg-shlibdeps, and xdg-utils, whose xdg-open shows the help
 # and the documents.
 set(CPACK_PACKAGE_NAME quorvid)
-set(CPACK_PACKAGE_VENDOR Kelmaris)
+set(CPACK_PACKAGE_VENDOR "${QUORVID_MAKER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kelmaris <quorvid@kelmaris.example>")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://www.kelmaris.example/)
+set(CPACK_PACKAGE_CONTACT "${QUORVID_MAKER} <${QUORVID_CONTACT}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QUORVID_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Debian wants the long description in lines of at most 80 characters.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION

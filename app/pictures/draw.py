@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Draws Quorvid's pictures and writes them beside this script.
 
-The splash, the buttons and the 16 and 32 pixel icons are pixel pictures, written as XPM; the
-program icon is also written as PNG in every size a desktop asks for, and as SVG. The icon's
-larger sizes and the SVG come from one set of vector shapes, so they show the same design.
+The splash and the buttons are pixel pictures, written as XPM; the 16 and 32 pixel icons are
+pixel pictures too, written as PNG. The program icon is written as PNG in every size a desktop
+asks for, and as SVG. The icon's larger sizes and the SVG come from one set of vector shapes, so
+they show the same design.
 
 Standard library only, and deterministic: running it again writes the same bytes.
 Every picture uses the 16 colours of the classic VGA palette, plus "None" for the
@@ -761,8 +762,6 @@ PICTURES = {
     "load": draw_load,
     "generate": draw_generate,
     "verify": draw_verify,
-    "icon32": draw_icon32,
-    "icon16": draw_icon16,
 }
 
 

@@ -137,9 +137,9 @@ check_tree() {
     fi
 }
 
-echo "== desktop entry (as the build writes it) and metainfo in the sources"
+echo "== desktop entry and metainfo, as the build writes them"
 validate_entry "$build/desktop/$entry"
-appstream validate "$src/app/desktop/$metainfo"
+appstream validate "$build/desktop/$metainfo"
 
 echo "== cmake --install"
 if "$cmake" --install "$build" --prefix "$work/root" >"$work/install.log" 2>&1; then
