@@ -4,8 +4,6 @@
 #include "platform/FileDialogs.h"
 #include "platform/StatusCodes.h"
 
-#include <memory>
-
 QByteArray FingerprintText(const TMD5Digest &digest)
 {
     static constexpr char hexDigits[] = "0123456789ABCDEF";
@@ -17,18 +15,6 @@ QByteArray FingerprintText(const TMD5Digest &digest)
         out += 3;
     }
     return text;
-}
-
-std::optional<QByteArray> FileFingerprint(const QByteArray &path, QObject *owner)
-{
-    TMD5Digest digest{};
-    const auto md5 = std::make_unique<TMD5>(owner);
-    md5->InputType = SourceFile;
-    md5->InputFilePath = path;
-    md5->OutputDigest = &digest;
-    if (!md5->ComputeDigest())
-        return std::nullopt;
-    return FingerprintText(digest);
 }
 
 void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)

@@ -8,18 +8,12 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class CellStore;
-class QObject;
 class TOpenDialog;
 
 // The 16 digest bytes as upper-case hexadecimal pairs joined by ":", 47 characters.
 QByteArray FingerprintText(const TMD5Digest &digest);
-
-// The fingerprint text of the file at path, or nothing when the file could not be read in full.
-// The component is owned by owner while it runs and freed right after.
-std::optional<QByteArray> FileFingerprint(const QByteArray &path, QObject *owner);
 
 // Select: shows the open dialog for several existing files; on confirm the list becomes one
 // empty row per chosen file with its full path in the File Name column.

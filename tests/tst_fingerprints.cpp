@@ -2,6 +2,7 @@
 #include "grid/CellStore.h"
 #include "platform/FileDialogs.h"
 #include "support/FakeChooser.h"
+#include "support/ReferenceFingerprint.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -416,7 +417,7 @@ void TestFingerprints::manyFilesInRowOrder()
     GenerateFingerprints(cells, engine);
     for (int i = 0; i < paths.size(); ++i)
         QCOMPARE(cells.Cells(FingerprintColumn, i + 1),
-                 FileFingerprint(paths[i], nullptr).value_or(QByteArray()));
+                 ReferenceFingerprint(paths[i]).value_or(QByteArray()));
 
     // Every fourth file changed: "NOK" on exactly those rows and the missing ones, in order.
     QList<int> nokRows;

@@ -5,6 +5,7 @@
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/ProgramPath.h"
+#include "support/FakeChooser.h"
 #include "support/Fakes.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
@@ -27,19 +28,6 @@ namespace {
 using Rows = QList<QByteArrayList>; // each {fingerprint, file name}
 
 const QString Filter = QStringLiteral("Fingerprint lists|*.fpt|All files|*.*|");
-
-class FakeChooser final : public FileChooser
-{
-public:
-    std::optional<QList<QByteArray>> answer; // nothing: the user cancels
-    QList<FileRequest> requests;
-
-    std::optional<QList<QByteArray>> choose(const FileRequest &request) override
-    {
-        requests << request;
-        return answer;
-    }
-};
 
 // Data rows as the grid holds them; every Status cell says "OK", which no list stores.
 void fill(CellStore &cells, const Rows &rows)
@@ -428,7 +416,7 @@ void TestListFile::unsavableRows()
     int enabled = 0;
 
     const QByteArray fresh = path("new.fpt");
-    chooser.answer = QList<QByteArray>{fresh};
+    chooser.answer({fresh});
     QCOMPARE(errorMessage([&] {
                  SaveAsList(
                      dialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
@@ -437,7 +425,7 @@ void TestListFile::unsavableRows()
     QCOMPARE(listFileName, fresh);
     QCOMPARE(enabled, 1);
 
-    chooser.answer = QList<QByteArray>{old};
+    chooser.answer({old});
     QCOMPARE(errorMessage([&] {
                  SaveAsList(
                      dialog, Filter, listFileName, [&] { ++enabled; }, cells, fs);
@@ -468,7 +456,8 @@ void TestListFile::saveAsProposesDefaultAndRemembersChoice()
     const auto enableSave = [&] { ++enabled; };
 
     const QByteArray chosen = path("chosen.fpt");
-    chooser.answer = QList<QByteArray>{chosen};
+    chooser.answer({chosen});
+    chooser.answer({chosen}); // the same choice at both showings
     SaveAsList(dialog, Filter, listFileName, enableSave, cells, fs);
     SaveAsList(dialog, Filter, listFileName, enableSave, cells, fs);
 
@@ -548,10 +537,10 @@ void TestListFile::saveWritesSaveAsFileAfterLoadOfAnother()
     const QByteArray bContent = "B1+b1.txt\r\nB2+b2.txt\r\n";
     writeFile(b, bContent);
 
-    chooser.answer = QList<QByteArray>{a};
+    chooser.answer({a});
     SaveAsList(
         saveDialog, Filter, listFileName, [] {}, cells, fs);
-    chooser.answer = QList<QByteArray>{b};
+    chooser.answer({b});
     LoadList(openDialog, Filter, cells, fs);
     QCOMPARE(listFileName, a);
     SaveList(
@@ -573,7 +562,7 @@ void TestListFile::loadResetsGridAndReadsList()
     const QByteArray list = path("two.fpt");
     writeFile(list, "G1+one\r\n+two\r\n");
 
-    chooser.answer = QList<QByteArray>{list};
+    chooser.answer({list});
     LoadList(dialog, Filter, cells, fs);
 
     QCOMPARE(chooser.requests.size(), 1);
@@ -598,6 +587,7 @@ void TestListFile::loadResetsGridAndReadsList()
 
     // An empty list leaves the header row and one empty data row.
     writeFile(list, "");
+    chooser.answer({list});
     LoadList(dialog, Filter, cells, fs);
     QCOMPARE(cells.RowCount(), 2);
     QCOMPARE(cells.Cells(2, 0), QByteArray("File Name"));
@@ -664,7 +654,7 @@ void TestListFile::saveFailures()
     const QStringList before = entries();
 
     FakeChooser chooser;
-    chooser.answer = QList<QByteArray>{target};
+    chooser.answer({target});
     TSaveDialog dialog(chooser);
     FaultyFileSystem fs;
     fs.failAt(FaultyFileSystem::Call(call), errorCode, occurrence);
@@ -728,7 +718,7 @@ void TestListFile::loadFailures()
     QVERIFY(QDir(m_dir->path()).mkpath("sub"));
     writeFile(path("list.fpt"), "F+f\r\n");
     FakeChooser chooser;
-    chooser.answer = QList<QByteArray>{path(name.constData())};
+    chooser.answer({path(name.constData())});
     TOpenDialog dialog(chooser);
     FaultyFileSystem fs;
     fs.failAt(FaultyFileSystem::Call(call), errorCode);

@@ -5,6 +5,7 @@
 #include "support/DarkTheme.h"
 #include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
+#include "support/ReferenceFingerprint.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -451,7 +452,7 @@ void TestMainWindow::sortedRowsKeepTheirFiles()
     triggerItem("GenerateFingerprints1");
     CellStore &cells = m_window->Cells();
     for (int row = 1; row <= 3; ++row) {
-        const auto expected = FileFingerprint(cells.Cells(FileNameColumn, row), nullptr);
+        const auto expected = ReferenceFingerprint(cells.Cells(FileNameColumn, row));
         QVERIFY(expected);
         QCOMPARE(cells.Cells(FingerprintColumn, row), *expected);
     }
@@ -825,7 +826,7 @@ void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
 
     triggerItem("GenerateFingerprints1");
     const QByteArray fingerprint = m_window->Cells().Cells(FingerprintColumn, 2);
-    QCOMPARE(fingerprint, FileFingerprint(files[1], nullptr).value_or("none"));
+    QCOMPARE(fingerprint, ReferenceFingerprint(files[1]).value_or("none"));
     QTRY_COMPARE(shownEditor(*grid)->text(), QString::fromLatin1(fingerprint));
 
     grid->setCurrentIndex(grid->model()->index(2, StatusColumn));

@@ -1,4 +1,5 @@
 #include "digest/MD5.h"
+#include "support/DigestText.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -20,12 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray hex(const TMD5Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
-        .toHex();
-}
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {

@@ -1,4 +1,5 @@
 #include "digest/MD5Batch.h"
+#include "support/DigestText.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,12 +129,6 @@ QByteArray content(qsizetype size, quint32 seed)
         byte = char(x >> 24);
     }
     return bytes;
-}
-
-QByteArray hex(const TMD5Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
-        .toHex();
 }
 
 QByteArray failureText(FileDigest::Fault fault, int systemError)
