@@ -7,6 +7,7 @@
 #include "platform/Sleeper.h"
 
 #include <QApplication>
+#include <QTimer>
 
 void InitApplication()
 {
@@ -43,8 +44,13 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
 
 QuorvidProgram::~QuorvidProgram() = default;
 
-int QuorvidProgram::run()
+int QuorvidProgram::run(const std::optional<QByteArray> &listFile)
 {
     m_mainDialog->show();
+    if (listFile) {
+        // From the message loop, so the window is up and an error box stands above it.
+        QTimer::singleShot(0, m_mainDialog.get(),
+                           [this, path = *listFile] { m_mainDialog->OpenList(path); });
+    }
     return QApplication::exec();
 }

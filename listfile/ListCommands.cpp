@@ -37,8 +37,13 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
     dialog.Options = TOpenOptions(ofPathMustExist) | ofFileMustExist;
     if (!dialog.Execute())
         return;
+    LoadListFile(dialog.FileName, cells, fs);
+}
+
+void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
+{
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, dialog.FileName, fs);
+    ReadListFile(cells, path, fs);
 }

@@ -27,3 +27,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
 // Load: asks for a list file, resets the grid to its header and one empty row and reads the
 // list into it. The current list file and Save stay as they are.
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs);
+
+// What Load does once the list file is chosen: resets the grid to its header and one empty row
+// and reads the list at path into it. A list given on the command line takes this road too.
+void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs);
