@@ -199,7 +199,14 @@ void TestCheck::verify_data()
         << 1 << summary(0, 1, 0);
     QTest::addRow("0x1A ends the list") << Hello + "+a.txt\r\n\x1A" + "+gone\r\n"
                                         << QByteArray("OK  DIR/a.txt\n") << 0 << summary(1, 0, 0);
-    QTest::addRow("empty list") << QByteArray() << QByteArray() << 0 << summary(0, 0, 0);
+    // A list that lost its rows must not pass a scheduled check.
+    QTest::addRow("empty list") << QByteArray() << QByteArray() << 1
+                                << "quorvid-check: DIR/week.fpt: the list holds no rows\n" +
+                                       summary(0, 0, 0);
+    QTest::addRow("0x1A at the start") << QByteArray("\x1A" + Hello + "+a.txt\r\n") << QByteArray()
+                                       << 1
+                                       << "quorvid-check: DIR/week.fpt: the list holds no rows\n" +
+                                              summary(0, 0, 0);
     QTest::addRow("plus in a name") << Hello + "+a+b.txt\r\n"
                                     << QByteArray("OK  DIR/a+b.txt\n") << 0 << summary(1, 0, 0);
 }
@@ -216,7 +223,7 @@ void TestCheck::verify()
 
     const Run run = check({path("week.fpt")});
     QCOMPARE(run.out, expected.replace("DIR", m_folder));
-    QCOMPARE(run.err, summary);
+    QCOMPARE(run.err, summary.replace("DIR", m_folder));
     QCOMPARE(run.status, status);
 }
 
@@ -250,18 +257,18 @@ void TestCheck::exitStatus_data()
     QTest::addRow("list missing, the other still checked")
         << QByteArrayList{"DIR/gone.fpt", "DIR/bad.fpt"} << 2
         << QByteArray("NOK DIR/e.txt: the file has changed\n")
-        << "quorvid-check: DIR/gone.fpt: File not found\n" + summary(0, 1, 0);
+        << "quorvid-check: DIR/gone.fpt: No such file or directory\n" + summary(0, 1, 0);
     QTest::addRow("list's folder missing")
         << QByteArrayList{"DIR/nowhere/week.fpt"} << 2 << QByteArray()
-        << "quorvid-check: DIR/nowhere/week.fpt: Invalid filename\n" + summary(0, 0, 0);
+        << "quorvid-check: DIR/nowhere/week.fpt: No such file or directory\n" + summary(0, 0, 0);
     QTest::addRow("list is a folder")
         << QByteArrayList{"DIR/sub"} << 2 << QByteArray()
-        << "quorvid-check: DIR/sub: File access denied\n" + summary(0, 0, 0);
+        << "quorvid-check: DIR/sub: Is a directory\n" + summary(0, 0, 0);
     QTest::addRow("no list") << QByteArrayList{} << 2 << QByteArray()
                              << QByteArray("quorvid-check: no list to verify\n"
                                            "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("unknown option") << QByteArrayList{"--fast", "DIR/good.fpt"} << 2 << QByteArray()
-                                    << QByteArray("quorvid-check: unknown option '--fast'\n"
+                                    << QByteArray("quorvid-check: unrecognized option '--fast'\n"
                                                   "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("no threads")
         << QByteArrayList{"-j", "0", "DIR/good.fpt"} << 2 << QByteArray()
@@ -269,7 +276,7 @@ void TestCheck::exitStatus_data()
                       "from 1 on, not '0'\nTry 'quorvid-check --help' for more.\n");
     QTest::addRow("-j without its number")
         << QByteArrayList{"DIR/good.fpt", "-j"} << 2 << QByteArray()
-        << QByteArray("quorvid-check: -j needs a number of files\n"
+        << QByteArray("quorvid-check: option requires an argument -- 'j'\n"
                       "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("create without files")
         << QByteArrayList{"--create", "DIR/new.fpt"} << 2 << QByteArray()
@@ -280,10 +287,45 @@ void TestCheck::exitStatus_data()
         << QByteArray("OK  a.txt\nNOK e.txt: the file has changed\n") << summary(1, 1, 0);
     QTest::addRow("-- ends the options")
         << QByteArrayList{"--", "-j4"} << 2 << QByteArray()
-        << "quorvid-check: -j4: File not found\n" + summary(0, 0, 0);
+        << "quorvid-check: -j4: No such file or directory\n" + summary(0, 0, 0);
     QTest::addRow("-j4 --jobs=2 --no-progress")
         << QByteArrayList{"-j4", "--jobs=2", "--no-progress", "DIR/good.fpt"} << 0
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    // Options as getopt_long reads them.
+    QTest::addRow("bundled -qj2 and --qui")
+        << QByteArrayList{"-qj2", "DIR/bad.fpt", "--qui", "--jobs", "1"} << 1
+        << QByteArray("NOK DIR/e.txt: the file has changed\n") << QByteArray();
+    QTest::addRow("--jobs=N and an option after the lists")
+        << QByteArrayList{"DIR/good.fpt", "--jobs=3", "--no-prog"} << 0
+        << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("ambiguous abbreviation")
+        << QByteArrayList{"--st", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--st' is ambiguous; possibilities: '--status' "
+                      "'--strict'\nTry 'quorvid-check --help' for more.\n");
+    for (const char *jobs : {" 4", "+4", "4x", "-1", "99999999999"})
+        QTest::addRow("-j '%s'", jobs)
+            << QByteArrayList{"-j", jobs, "DIR/good.fpt"} << 2 << QByteArray()
+            << "quorvid-check: the number of files at a time must be a whole number from 1 on, "
+               "not '" +
+                   QByteArray(jobs) + "'\nTry 'quorvid-check --help' for more.\n";
+    QTest::addRow("--tag only writes md5sum lists")
+        << QByteArrayList{"--tag", "--md5sum", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: --tag is meaningful only with --md5sum --create\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--status only verifies")
+        << QByteArrayList{"--create", "--status", "DIR/new.fpt", "DIR/a.txt"} << 2
+        << QByteArray()
+        << QByteArray("quorvid-check: --status is meaningful only when verifying\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--status prints nothing")
+        << QByteArrayList{"--status", "DIR/good.fpt", "DIR/bad.fpt"} << 1 << QByteArray()
+        << QByteArray();
+    QTest::addRow("--warn after --status speaks again")
+        << QByteArrayList{"--status", "-w", "DIR/good.fpt"} << 0
+        << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("-z ends lines with NUL, names unescaped")
+        << QByteArrayList{"-z", "DIR/odd.fpt"} << 0
+        << QByteArray("OK  DIR/back\\slash") + '\0' << summary(1, 0, 0);
 }
 
 void TestCheck::exitStatus()
@@ -294,6 +336,8 @@ void TestCheck::exitStatus()
     QFETCH(QByteArray, err);
     writeFile(path("good.fpt"), Hello + "+a.txt\r\n");
     writeFile(path("bad.fpt"), Hello + "+e.txt\r\n");
+    writeFile(path("back\\slash"), "hello");
+    writeFile(path("odd.fpt"), Hello + "+back\\slash\r\n");
     for (QByteArray &arg : args)
         arg.replace("DIR", m_folder);
 
@@ -364,17 +408,21 @@ void TestCheck::createRefuses_data()
         << QByteArrayList{"DIR/a.txt", "DIR/sub/x.txt"}
         << QByteArray("quorvid-check: DIR/sub/x.txt: not in the list's folder DIR/: a list keeps "
                       "only the bare name of a file, and finds the file beside the list\n");
-    QTest::addRow("another folder")
-        << QByteArrayList{"DIR/sub"}
-        << QByteArray("quorvid-check: DIR/sub: not in the list's folder DIR/: a list keeps only "
-                      "the bare name of a file, and finds the file beside the list\n");
+    QTest::addRow("sub-folder")
+        << QByteArrayList{"DIR/a.txt", "DIR/sub"}
+        << QByteArray("quorvid-check: DIR/sub: a sub-folder: a list holds the files that lie "
+                      "directly in its folder, never those of its sub-folders\n");
+    QTest::addRow("folder elsewhere")
+        << QByteArrayList{"DIR/sub/deeper"}
+        << QByteArray("quorvid-check: DIR/sub/deeper: not in the list's folder DIR/: a list keeps "
+                      "only the bare name of a file, and finds the file beside the list\n");
     QTest::addRow("missing file") << QByteArrayList{"DIR/a.txt", "DIR/gone.txt"}
                                   << QByteArray(
-                                         "quorvid-check: DIR/gone.txt: the file is missing\n");
+                                         "quorvid-check: DIR/gone.txt: No such file or directory\n");
     QTest::addRow("FIFO") << QByteArrayList{"DIR/fifo"}
                           << QByteArray("quorvid-check: DIR/fifo: not a regular file\n");
     QTest::addRow("unreadable") << QByteArrayList{"DIR/loop"}
-                                << QByteArray("quorvid-check: DIR/loop: the file cannot be read: "
+                                << QByteArray("quorvid-check: DIR/loop: "
                                               "Too many levels of symbolic links\n");
 }
 
@@ -383,6 +431,7 @@ void TestCheck::createRefuses()
     QFETCH(QByteArrayList, files);
     QFETCH(QByteArray, err);
     writeFile(path("sub/x.txt"), "x");
+    writeFile(path("sub/deeper/y.txt"), "y");
     writeFile(path("week.fpt"), "the previous list");
     const QStringList before = entriesOf(m_folder);
     QByteArrayList args{"--create", path("week.fpt")};
@@ -423,7 +472,7 @@ void TestCheck::createKeepsNonUtf8Names()
     // A list can also be the target of a failing write: a folder in its place.
     QVERIFY(QDir().mkpath(QFile::decodeName(path("names/taken.fpt"))));
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
-    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": File access denied\n");
+    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": Is a directory\n");
     QCOMPARE(refused.status, 2);
 }
 
@@ -649,8 +698,9 @@ void TestCheck::interruptLeavesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(readingAFile(), 20000);
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
     QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    // Ended by the signal itself, so that a calling shell sees it.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGINT);
     QCOMPARE(entriesOf(big), before);
     if (!list.isEmpty())
         QVERIFY(!QFile::exists(QFile::decodeName(list.replace("DIR", big))));
