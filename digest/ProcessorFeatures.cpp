@@ -36,8 +36,8 @@ Features detect()
     if ((ecx & OsXsave) == 0 || (ecx & Avx) == 0)
         return features;
     const std::uint64_t state = enabledState();
-    constexpr std::uint64_t SseAndYmm = 0x6;            // XMM and the upper halves of YMM
-    constexpr std::uint64_t OpmaskAndZmm = 0x7u << 5;   // k0-k7, ZMM0-15's upper halves, ZMM16-31
+    constexpr std::uint64_t SseAndYmm = 0x6;          // XMM and the upper halves of YMM
+    constexpr std::uint64_t OpmaskAndZmm = 0x7u << 5; // k0-k7, ZMM0-15's upper halves, ZMM16-31
     if ((state & SseAndYmm) != SseAndYmm)
         return features;
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
@@ -46,8 +46,8 @@ Features detect()
     constexpr unsigned Avx512F = 1u << 16;
     constexpr unsigned Avx512VL = 1u << 31;
     features.avx2 = (ebx & Avx2) != 0;
-    features.avx512 = (ebx & Avx512F) != 0 && (ebx & Avx512VL) != 0 &&
-                      (state & OpmaskAndZmm) == OpmaskAndZmm;
+    features.avx512 =
+        (ebx & Avx512F) != 0 && (ebx & Avx512VL) != 0 && (state & OpmaskAndZmm) == OpmaskAndZmm;
     return features;
 }
 
