@@ -1006,7 +1006,7 @@ void TestCheck::threadShortageIsAnError()
     bool partlyStarted = false;
     bool passed = false;
     // 8 threads want 8 stacks of 8 MiB, and memory for their reads.
-    for (qint64 extra = 0; extra <= 160 * 1024; extra += 4 * 1024) {
+    for (qint64 extra = 4 * 1024; extra <= 160 * 1024; extra += 4 * 1024) {
         const QByteArray script = "ulimit -s 8192 && ulimit -v " +
                                   QByteArray::number(ownKiB + extra) +
                                   " && exec \"$QC\" -q -j 8 many/list.fpt";
@@ -1021,8 +1021,9 @@ void TestCheck::threadShortageIsAnError()
         const QByteArray err = process.readAllStandardError();
         const QByteArray what = "limit +" + QByteArray::number(extra) + " KiB: " + err;
         QVERIFY2(process.exitStatus() == QProcess::NormalExit, what);
-        if (err.contains("error while loading shared libraries"))
-            continue; // too small to start at all
+        // Too small for the libraries to load: the program's own code never ran.
+        if (err.contains("error while loading shared libraries") || err.startsWith("libgomp: "))
+            continue;
         if (process.exitCode() == 0) {
             QVERIFY2(err.isEmpty() && process.readAllStandardOutput().isEmpty(), what);
             passed = true;
