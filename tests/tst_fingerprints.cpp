@@ -511,6 +511,7 @@ void TestFingerprints::fewDescriptorsChangeNoResult_data()
     QTest::addRow("24 lanes, 3 free descriptors") << MD5Batch::Engine::Lanes24 << 3;
     QTest::addRow("24 lanes, 7 free descriptors") << MD5Batch::Engine::Lanes24 << 7;
     QTest::addRow("16 lanes, 4 free descriptors") << MD5Batch::Engine::Lanes16 << 4;
+    QTest::addRow("48 lanes, 2 free descriptors") << MD5Batch::Engine::Lanes48 << 2;
     QTest::addRow("fastest engine, 2 free descriptors") << MD5Batch::Engine::Automatic << 2;
     QTest::addRow("scalar engine, 1 free descriptor") << MD5Batch::Engine::Scalar << 1;
 }
