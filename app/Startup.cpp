@@ -14,9 +14,9 @@ void InitApplication()
     QApplication::setApplicationName(QLatin1String(Identity::ProductName));
     QApplication::setApplicationVersion(QLatin1String(Identity::ProductVersion));
     QApplication::setOrganizationName(QLatin1String(Identity::Maker));
-    // Names quorvid.desktop: the window's app id on Wayland, by which a desktop finds its entry
+    // Names the desktop entry: the window's app id on Wayland, by which a desktop finds its entry
     // and icon.
-    QApplication::setDesktopFileName(QStringLiteral("quorvid"));
+    QApplication::setDesktopFileName(QLatin1String(Identity::AppId));
     QApplication::setWindowIcon(programIcon());
 }
 

@@ -153,7 +153,12 @@ public:
     bool started() const { return m_pid > 0; }
     const QByteArray &output() const { return m_output; }
 
-    void type(const QByteArray &keys) { (void)::write(m_master, keys.constData(), size_t(keys.size())); }
+    void type(const QByteArray &keys)
+    {
+        // A key that does not reach the terminal shows in the output the test waits for.
+        [[maybe_unused]] const ssize_t written =
+            ::write(m_master, keys.constData(), size_t(keys.size()));
+    }
 
     // Reads the terminal until its output holds text.
     bool waitFor(const QByteArray &text, int timeoutMs = 60000)

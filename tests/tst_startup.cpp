@@ -211,7 +211,7 @@ void TestStartup::applicationIdentity()
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvid"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("3.4"));
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Kelmaris"));
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("quorvid"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.kelmaris.quorvid"));
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         // The icon only lists a size; its picture must really be drawn in that size.

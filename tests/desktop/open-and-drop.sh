@@ -8,72 +8,22 @@
 set -euo pipefail
 program=$(realpath "$1")
 dragsource=$(realpath "$2")
-here=$(cd "$(dirname "$0")" && pwd)
-for tool in xprop xdotool /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
 title="Quorvid 3.4"
+source "$(dirname "$0")/lib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvid-open.XXXXXX")
+log=$work/log
 app=
-source=
-trap 'kill $app $source 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+dragger=
+trap 'kill $app $dragger 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
-read_() { /usr/bin/python3 "$here/screenreader.py" "$@"; }
-# Waits up to 20 s until the screen reader reads WANT; says what it read when it does not.
-expect() { # what reader want
-    local what=$1 reader=$2 want=$3 got=
-    for _ in $(seq 40); do
-        got=$(read_ "$reader" 5 2>&1) || true
-        [[ $got == "$want" ]] && return 0
-        sleep 0.5
-    done
-    printf 'FAIL: %s\n--- wanted:\n%s\n--- read:\n%s\n' "$what" "$want" "$got" >&2
-    sed 's/^/  program: /' "$work/log" >&2
-    exit 1
-}
 start() { # arguments...
-    "$program" "$@" >"$work/log" 2>&1 &
+    "$program" "$@" >"$log" 2>&1 &
     app=$!
 }
 stop() { kill $app 2>/dev/null; wait $app 2>/dev/null || true; app=; }
-
-# The managed windows, bottom first, and what the window manager knows of them.
-stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ','; }
-typeOf() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null; }
-nameOf() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME([A-Z_0-9]*) = //p'; }
-mainWindow() {
-    local w
-    for w in $(stacking); do
-        [[ $(typeOf "$w") == *_NET_WM_WINDOW_TYPE_NORMAL* && $(nameOf "$w") == "\"$title\"" ]] &&
-            { echo "$w"; return 0; }
-    done
-    return 1
-}
-# The error box is the top window, the main window right below it, and no splash is left.
-boxAboveMainWindow() {
-    local windows top
-    windows=($(stacking))
-    ((${#windows[@]} >= 2)) || return 1
-    top=${windows[-1]}
-    [[ $(typeOf "$top") == *_NET_WM_WINDOW_TYPE_DIALOG* && $(nameOf "$top") == "\"$title\"" ]] || return 1
-    [[ ${windows[-2]} == "$(mainWindow)" ]] || return 1
-    for w in "${windows[@]}"; do [[ $(typeOf "$w") != *SPLASH* ]] || return 1; done
-}
-waitFor() { # what, test command...
-    local what=$1
-    shift
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    echo "FAIL: $what; windows (bottom first):" >&2
-    for w in $(stacking); do echo "  $w $(nameOf "$w") $(typeOf "$w")" >&2; done
-    exit 1
-}
 
 # The middle of the main window on the screen: the grid's rows.
 gridMiddle() {
@@ -86,7 +36,7 @@ gridMiddle() {
 # the pointer, as a hand would; prints what the source learnt: copy, move, link or ignore.
 drag() {
     "$dragsource" "$@" >"$work/source" 2>"$work/source.log" &
-    source=$!
+    dragger=$!
     for _ in $(seq 100); do grep -q '^ready' "$work/source" && break; sleep 0.1; done
     local x y tx ty i
     read -r _ x y <"$work/source" || fail "dragsource did not come up: $(cat "$work/source.log")"
@@ -100,10 +50,9 @@ drag() {
     xdotool mouseup 1
     for _ in $(seq 100); do grep -q '^dropped' "$work/source" && break; sleep 0.1; done
     sed -n 's/^dropped //p' "$work/source"
-    kill $source 2>/dev/null; wait $source 2>/dev/null || true; source=
+    kill $dragger 2>/dev/null; wait $dragger 2>/dev/null || true; dragger=
 }
 
-header=$'Status\tFingerprint\tFile Name'
 mkdir -p "$work/lists" "$work/config"
 cd "$work/lists"
 printf 'x' >a.txt
