@@ -78,6 +78,8 @@ private slots:
     void blackTextOnWhiteInDarkTheme();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
+    void longNameEditedInPlace_data();
+    void longNameEditedInPlace();
     void statusTipSaysWhyRowFailed();
     void openEditorShowsWhatGenerateAndVerifyWrote();
 
@@ -786,6 +788,58 @@ void TestMainWindow::longCellsShownCheaplyAndSavedWhole()
     triggerItem("SaveAsFingerprints1");
     QVERIFY(m_fx->errorBox.shown.isEmpty());
     QVERIFY(readFile(savedPath) == fingerprint + '+' + name.left(255) + "\r\n");
+}
+
+void TestMainWindow::longNameEditedInPlace_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("openedByF2");
+    QTest::addRow("10,000 bytes, editor open once the cell is current") << 10'000 << false;
+    QTest::addRow("100,000 bytes, editor opened by F2") << 100'000 << true;
+}
+
+void TestMainWindow::longNameEditedInPlace()
+{
+    // A name of two-byte characters and a digit, longer than the grid shows, loaded from a list.
+    QFETCH(int, bytes);
+    QFETCH(bool, openedByF2);
+    const QByteArray name = QByteArray("\xC3\xA9").repeated(bytes / 2 - 1) + "42";
+    const QByteArray listPath = writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")),
+                                          "+" + name + "\r\n");
+    m_fx->chooser.answer({listPath});
+    triggerItem("Load1");
+    CellStore &cells = m_window->Cells();
+    const QByteArray path = cells.Cells(FileNameColumn, 1);
+    QVERIFY(path.endsWith(name));
+    QVERIFY(cells.index(0, FileNameColumn).data().toString().endsWith(QChar(0x2026)));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TSortGrid *grid = m_window->SortGrid1();
+    QLineEdit *editor = openEditor(*grid, 0, FileNameColumn);
+    QCOMPARE(editor == nullptr, openedByF2);
+    if (openedByF2) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = shownEditor(*grid);
+        QVERIFY(editor);
+    }
+    // The editor holds the whole text; the user goes to its end and changes the last character.
+    QCOMPARE(editor->text(), QFile::decodeName(path));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    const QByteArray edited = path.chopped(1) + '7';
+    QVERIFY(cells.Cells(FileNameColumn, 1) == edited);
+    QTest::keyClick(editor, Qt::Key_Return); // closes the editor
+    QVERIFY(cells.Cells(FileNameColumn, 1) == edited);
+
+    // Saved as it stands: the name part is cut to 255 bytes, as every name is, the change being
+    // in the part that is cut off; Generate reads the whole name.
+    QFile::remove(QFile::decodeName(listPath));
+    m_fx->chooser.answer({listPath});
+    triggerItem("SaveAsFingerprints1");
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+    QCOMPARE(readFile(listPath), "+" + name.left(255) + "\r\n");
 }
 
 void TestMainWindow::statusTipSaysWhyRowFailed()
