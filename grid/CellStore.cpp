@@ -185,10 +185,12 @@ void CellStore::cellChanged(int row, int col, Changed what)
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
         break;
     case Changed::TextAndTip:
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+        emit dataChanged(changed, changed,
+                         {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
+                          Qt::AccessibleDescriptionRole});
         break;
     case Changed::Tip:
-        emit dataChanged(changed, changed, {Qt::ToolTipRole});
+        emit dataChanged(changed, changed, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
         break;
     }
 }
@@ -204,7 +206,8 @@ CellStore::DeferredChanges::~DeferredChanges()
     cells.m_firstDeferred = cells.m_lastDeferred = 0;
     if (first <= last)
         emit cells.dataChanged(cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
-                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
+                                Qt::AccessibleDescriptionRole});
 }
 
 int CellStore::RowCount() const
@@ -383,7 +386,8 @@ int CellStore::columnCount(const QModelIndex &parent) const
 
 QVariant CellStore::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::ToolTipRole) {
+    // The tool tip is also what assistive technology reads as the cell's description.
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         if (index.column() != StatusColumn ||
             !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,6 +82,7 @@ private slots:
     void longNameEditedInPlace_data();
     void longNameEditedInPlace();
     void statusTipSaysWhyRowFailed();
+    void statusTipStaysTrueAndReachesAssistiveTechnology();
     void openEditorShowsWhatGenerateAndVerifyWrote();
 
 private:
@@ -870,11 +872,11 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
 
     const QStringList tips = {
         QString(),
-        QStringLiteral("the file has changed"),
-        QStringLiteral("the file is missing"),
-        QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
-        QStringLiteral("not a regular file"),
-        QStringLiteral("the row has no fingerprint"),
+        QStringLiteral("At the last Verify: the file had changed"),
+        QStringLiteral("At the last Verify: the file was missing"),
+        QStringLiteral("At the last Verify: the file could not be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
+        QStringLiteral("At the last Verify: it was not a regular file"),
+        QStringLiteral("At the last Verify: the row had no fingerprint"),
     };
     TSortGrid *grid = m_window->SortGrid1();
     // Hovering a Status cell shows its tool tip, as Qt shows any: through a help event on the
@@ -904,9 +906,67 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole), QVariant());
     hoverTip(2);
     QTRY_COMPARE(QToolTip::text(), QString());
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
     hoverTip(3);
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("the file has changed"));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("At the last Verify: the file had changed"));
+}
+
+void TestMainWindow::statusTipStaysTrueAndReachesAssistiveTechnology()
+{
+    const QTemporaryDir dir;
+    const QList<QByteArray> files = {writeFile(dir.filePath(QStringLiteral("a")), "a"),
+                                     writeFile(dir.filePath(QStringLiteral("b")), "b")};
+    m_fx->chooser.answer(files);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    triggerItem("SelectFingerprints1");
+    triggerItem("GenerateFingerprints1");
+    TSortGrid *grid = m_window->SortGrid1();
+    CellStore &cells = m_window->Cells();
+
+    // What a screen reader reads: the grid's name, and each Status cell's description, through
+    // Qt's accessibility interface of the grid's table.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Fingerprint list"));
+    const auto described = [&](int row) {
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(row - 1, StatusColumn);
+        return cell ? cell->text(QAccessible::Description) : QStringLiteral("<no cell>");
+    };
+    const QString missing = QStringLiteral("At the last Verify: the file was missing");
+
+    QVERIFY(QFile::remove(QFile::decodeName(files[1])));
+    triggerItem("VerifyFingerprints1");
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("OK"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(2), missing);
+    QCOMPARE(described(2), missing);
+    QCOMPARE(described(1), QString());
+
+    // The file comes back and Generate writes its fingerprint: the "NOK" stays, and so does the
+    // tip, which still says what that Verify found.
+    writeFile(QFile::decodeName(files[1]), "b");
+    triggerItem("GenerateFingerprints1");
+    QCOMPARE(cells.Cells(FingerprintColumn, 2), ReferenceFingerprint(files[1]).value_or("none"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("NOK"));
+    QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole).toString(), missing);
+    QCOMPARE(described(2), missing);
+
+    // Verify of the row again replaces it.
+    writeFile(QFile::decodeName(files[1]), "b changed");
+    triggerItem("VerifyFingerprints1");
+    const QString changed = QStringLiteral("At the last Verify: the file had changed");
+    QCOMPARE(cells.StatusTip(2), changed);
+    QCOMPARE(described(2), changed);
+
+    // The user types over the Status cell: the tip went with the verdict it explained.
+    QLineEdit *editor = openEditor(*grid, 1, StatusColumn);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("checked"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("checked"));
+    QCOMPARE(cells.StatusTip(2), QString());
+    QCOMPARE(described(2), QString());
+    QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole), QVariant());
 }
 
 void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
