@@ -153,10 +153,10 @@ int main(int argc, char *argv[])
     }
 
     const MD5Batch engine;
-    std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s, %d files at "
-                "once\n",
-                fileCount, (long long)fileSize, runs,
-                engine.usesVectorLanes() ? "AVX2 lanes" : "scalar", engine.laneCount());
+    std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s kernel, %d files "
+                "at once\n",
+                fileCount, (long long)fileSize, runs, MD5Batch::kernelName(engine.kernel()),
+                engine.laneCount());
     std::printf("Select   %8.3f s\n", median(selectTimes));
     std::printf("Generate %8.3f s   md5sum (xargs)  %8.3f s   paired ratio %.3f\n",
                 median(generateTimes), median(sumTimes), median(generateRatios));

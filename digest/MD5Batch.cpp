@@ -4,6 +4,7 @@
 #include "digest/MD5Padding.h"
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
+#include "digest/ProcessorFeatures.h"
 #include "files/PosixIo.h"
 
 #include <QtEndian>
@@ -25,7 +26,12 @@ constexpr qsizetype ReadSize = 64 * 1024;
 constexpr qsizetype BufferSize = ReadSize + BlockSize;
 // Three interleaved groups of eight lanes keep more of the vector units busy than two: 24 lanes
 // measured 8% faster than 16 over 1 MiB files and 22% over 50 MiB files.
-constexpr int AutomaticLanes = 24;
+constexpr int AutomaticAvx2Lanes = 24;
+// The same holds for AVX-512's sixteen lanes: its kernel alone hashed 3.8 GiB/s with one group,
+// 5.3 with two and 6.4 with three on one core (AVX2's three groups: 3.5).
+constexpr int AutomaticAvx512Lanes = 48;
+
+using Kernel = MD5Batch::Kernel;
 
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
@@ -57,13 +63,26 @@ void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsi
     states.word[3][lane] = d;
 }
 
-bool processorHasAvx2()
+int kernelWidth(Kernel kernel)
 {
-#ifdef QUORVID_SIMD
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    switch (kernel) {
+    case Kernel::Scalar:
+        return 1;
+    case Kernel::Avx2:
+        return MD5Lanes::Avx2Width;
+    case Kernel::Avx512:
+        return MD5Lanes::Avx512Width;
+    }
+    return 1;
+}
+
+// Fewer busy lanes than this hash as fast one by one in the portable transform: a vector step
+// waits longer for its result than a scalar one, so a nearly empty register gains nothing. Over
+// 20 MiB files on one core, 2 files took as long either way on both kernels, 3 files 0.08 s on
+// AVX-512 against 0.105 s scalar, and 4 files 0.11 s on AVX2 against 0.15 s scalar.
+int vectorMinimum(Kernel kernel)
+{
+    return kernel == Kernel::Scalar ? 1 : 3;
 }
 
 FileDigest failure(FileDigest::Fault fault, int systemError)
@@ -78,7 +97,7 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+    Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
          qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done);
     ~Pass();
@@ -115,7 +134,7 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
-    const bool m_vector;
+    const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
     const std::function<QByteArray(qsizetype)> &m_pathOf;
@@ -132,10 +151,10 @@ private:
     FolderOpener m_folders; // files of one folder are opened relative to it
 };
 
-Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
            qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done)
-    : m_vector(vector),
+    : m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
       m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
@@ -252,26 +271,32 @@ void Pass::finish(int lane)
 
 // One round: every busy lane hashes blocks. The vector transform takes as many blocks as the
 // lane with the fewest has, so that no lane runs dry inside it; idle lanes of a used group hash
-// lane 0's blocks again and their results are never read. A single busy lane is faster alone.
+// lane 0's blocks again and their results are never read. A few busy lanes are faster alone.
 void Pass::hash()
 {
-#ifdef QUORVID_SIMD
-    if (m_vector && m_active > 1) {
+    if (m_kernel != Kernel::Scalar && m_active >= vectorMinimum(m_kernel)) {
+        const int width = kernelWidth(m_kernel);
         qsizetype blockCount = m_lanes[0].blocks;
         for (int i = 1; i < m_active; ++i)
             blockCount = std::min(blockCount, m_lanes[i].blocks);
-        const int groups = (m_active + MD5Lanes::GroupWidth - 1) / MD5Lanes::GroupWidth;
+        const int groups = (m_active + width - 1) / width;
         const quint8 *blocks[MD5Lanes::MaxLanes];
-        for (int i = 0; i < groups * MD5Lanes::GroupWidth; ++i)
+        for (int i = 0; i < groups * width; ++i)
             blocks[i] = m_lanes[i < m_active ? i : 0].next;
-        MD5Lanes::transformAvx2(m_states, blocks, groups, blockCount);
+#ifdef QUORVID_AVX512
+        if (m_kernel == Kernel::Avx512)
+            MD5Lanes::transformAvx512(m_states, blocks, groups, blockCount);
+#endif
+#ifdef QUORVID_SIMD
+        if (m_kernel == Kernel::Avx2)
+            MD5Lanes::transformAvx2(m_states, blocks, groups, blockCount);
+#endif
         for (int i = 0; i < m_active; ++i) {
             m_lanes[i].next += blockCount * BlockSize;
             m_lanes[i].blocks -= blockCount;
         }
         return;
     }
-#endif
     for (int i = 0; i < m_active; ++i) {
         Lane &l = m_lanes[i];
         transformScalar(m_states, i, l.next, l.blocks);
@@ -317,25 +342,91 @@ void Pass::deliver()
 
 } // namespace
 
+bool MD5Batch::kernelAvailable(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Scalar:
+        return true;
+    case Kernel::Avx2:
+#ifdef QUORVID_SIMD
+        return ProcessorFeatures::hasAvx2();
+#else
+        return false;
+#endif
+    case Kernel::Avx512:
+#ifdef QUORVID_AVX512
+        return ProcessorFeatures::hasAvx512();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+const char *MD5Batch::kernelName(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Scalar:
+        return "scalar";
+    case Kernel::Avx2:
+        return "AVX2";
+    case Kernel::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
+
+// The widest kernel there is, or the one QUORVID_KERNEL names (scalar, avx2, avx512) where it is
+// narrower: for comparing the kernels through the programs themselves.
+MD5Batch::Kernel MD5Batch::automaticKernel()
+{
+    static const Kernel chosen = [] {
+        const QByteArray limit = qgetenv("QUORVID_KERNEL");
+        const bool avx512 = limit.isEmpty() || limit == "avx512";
+        const bool avx2 = avx512 || limit == "avx2";
+        if (avx512 && kernelAvailable(Kernel::Avx512))
+            return Kernel::Avx512;
+        if (avx2 && kernelAvailable(Kernel::Avx2))
+            return Kernel::Avx2;
+        return Kernel::Scalar;
+    }();
+    return chosen;
+}
+
 MD5Batch::MD5Batch(Engine engine)
 {
+    Kernel kernel = Kernel::Scalar;
     int lanes = 1;
     switch (engine) {
     case Engine::Automatic:
-        lanes = AutomaticLanes;
+        kernel = automaticKernel();
+        lanes = kernel == Kernel::Avx512 ? AutomaticAvx512Lanes : AutomaticAvx2Lanes;
         break;
     case Engine::Scalar:
-        lanes = 1;
         break;
     case Engine::Lanes16:
+        kernel = Kernel::Avx2;
         lanes = 16;
         break;
     case Engine::Lanes24:
+        kernel = Kernel::Avx2;
         lanes = 24;
         break;
+    case Engine::Lanes32:
+        kernel = Kernel::Avx512;
+        lanes = 32;
+        break;
+    case Engine::Lanes48:
+        kernel = Kernel::Avx512;
+        lanes = 48;
+        break;
     }
-    m_vector = lanes > 1 && processorHasAvx2();
-    m_laneCount = m_vector ? lanes : 1;
+    if (!kernelAvailable(kernel)) {
+        kernel = Kernel::Scalar;
+        lanes = 1;
+    }
+    m_kernel = kernel;
+    m_laneCount = lanes;
 }
 
 MD5Batch::~MD5Batch() = default;
@@ -345,6 +436,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_vector, m_laneCount, m_buffers, count, pathOf, done);
+    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done);
     pass.run();
 }
