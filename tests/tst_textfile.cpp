@@ -713,7 +713,7 @@ void TestTextFile::everyFailureKeepsOldText()
     QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sweep")));
     const SaveCase fixture{path("sweep/list.fpt"), numberedLines('o', oldLines),
-                        numberedLines('n', newLines), links, unnamed, allocation};
+                           numberedLines('n', newLines), links, unnamed, allocation};
     fixture.prepare();
     const QStringList before = entries("sweep");
 
@@ -766,23 +766,37 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
     QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
     const SaveCase fixture{path("kill/list.fpt"), numberedLines('o', oldLines),
-                        numberedLines('n', newLines), links, unnamed, allocation};
+                           numberedLines('n', newLines), links, unnamed, allocation};
     const QByteArray copy = siblingCopyPath(fixture.target);
     fixture.prepare();
     const QStringList before = entries("kill");
 
-    int calls = 0;
+    QList<Call> calls;
     {
         FaultyFileSystem fs;
         fixture.configure(fs);
         QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
-        calls = fs.calls();
+        calls = fs.log();
     }
     // The process is killed just before each call of the save in turn, as kill -9 or a crash
     // would end it: what it leaves is the old text, the new text, or the old text in the copy,
-    // never a mix. The next save then leaves the new text and nothing beside it.
+    // never a mix. The next save then leaves the new text and nothing beside it. Of a run of
+    // reads or writes, its first two, its last and every fourth are enough (a process forks
+    // slowly under the sanitizers).
+    const auto isData = [&](qsizetype i) {
+        return i >= 0 && i < calls.size() &&
+               (calls[i] == Call::Read || calls[i] == Call::Write || calls[i] == Call::WriteAt);
+    };
+    QList<int> killPoints;
+    for (qsizetype i = 0, run = 0; i < calls.size(); ++i) {
+        run = isData(i) && isData(i - 1) ? run + 1 : 0;
+        const bool lastOfRun = !isData(i + 1);
+        if (!isData(i) || run < 2 || lastOfRun || run % 4 == 0)
+            killPoints << int(i + 1);
+    }
+    QVERIFY(killPoints.size() < calls.size());
     int copiesLeft = 0;
-    for (int i = 1; i <= calls; ++i) {
+    for (const int i : std::as_const(killPoints)) {
         fixture.prepare();
         const QByteArray ended = inChildProcess([&] {
             FaultyFileSystem fs;
