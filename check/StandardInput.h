@@ -11,6 +11,7 @@ public:
     static bool isStandardStream(const QByteArray &path) { return path == "-"; }
 
     int openForReading(const QByteArray &path) override;
+    int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override
     {
         return m_posix.openExistingForWriting(path);
@@ -29,6 +30,10 @@ public:
     {
         return m_posix.write(fd, data, size);
     }
+    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override
+    {
+        return m_posix.writeAt(fd, data, size, offset);
+    }
     int status(int fd, Status &status) override { return m_posix.status(fd, status); }
     int setMode(int fd, unsigned mode) override { return m_posix.setMode(fd, mode); }
     int setGroup(int fd, unsigned group) override { return m_posix.setGroup(fd, group); }
@@ -36,6 +41,7 @@ public:
     int truncate(int fd, qint64 size) override { return m_posix.truncate(fd, size); }
     int sync(int fd) override { return m_posix.sync(fd); }
     int close(int fd) override { return m_posix.close(fd); }
+    int tryLock(int fd) override { return m_posix.tryLock(fd); }
     int rename(const QByteArray &from, const QByteArray &to) override
     {
         return m_posix.rename(from, to);
