@@ -67,12 +67,13 @@ Run finished(QProcess &process, const QByteArray &input, int timeoutMs)
 {
     process.write(input);
     process.closeWriteChannel();
+    // A run that does not end in time, or ends by a signal, has status -1, and what it wrote.
     Run run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
+    const bool ended = process.waitForFinished(timeoutMs);
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    if (ended && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
     return run;
 }
 
@@ -180,11 +181,11 @@ QByteArrayList verdictsOfOurs(const QByteArray &out)
     return verdicts;
 }
 
-// The line numbers that md5sum -c --warn calls improperly formatted, and those we do not check.
-QList<int> badLinesOfMd5sum(const QByteArray &err)
+// The line numbers that md5sum -c --warn calls improperly formatted, or that we do not check:
+// the first number in each message that pattern matches.
+QList<int> badLines(const QByteArray &err, const QString &pattern)
 {
-    static const QRegularExpression bad(
-        QStringLiteral(": (\\d+): improperly formatted MD5 checksum line$"));
+    const QRegularExpression bad(pattern);
     QList<int> lines;
     for (const QByteArray &line : err.split('\n')) {
         const QRegularExpressionMatch match = bad.match(QString::fromLocal8Bit(line));
@@ -194,17 +195,14 @@ QList<int> badLinesOfMd5sum(const QByteArray &err)
     return lines;
 }
 
+QList<int> badLinesOfMd5sum(const QByteArray &err)
+{
+    return badLines(err, QStringLiteral(": (\\d+): improperly formatted MD5 checksum line$"));
+}
+
 QList<int> badLinesOfOurs(const QByteArray &err)
 {
-    static const QRegularExpression bad(
-        QStringLiteral(": line (\\d+) is not a line of md5sum's format$"));
-    QList<int> lines;
-    for (const QByteArray &line : err.split('\n')) {
-        const QRegularExpressionMatch match = bad.match(QString::fromLocal8Bit(line));
-        if (match.hasMatch())
-            lines << match.captured(1).toInt();
-    }
-    return lines;
+    return badLines(err, QStringLiteral(": line (\\d+) is not a line of md5sum's format$"));
 }
 
 // A bash script on a pseudo-terminal of its own, as a user runs it in a terminal window: the
@@ -1137,26 +1135,19 @@ void TestCheck::threadShortageIsAnError()
         const QByteArray script = "ulimit -s 8192 && ulimit -v " +
                                   QByteArray::number(ownKiB + extra) +
                                   " && exec \"$QC\" -q -j 8 many/list.fpt";
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QFile::decodeName(m_folder));
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-        QVERIFY(process.waitForFinished(60000));
-        const QByteArray err = process.readAllStandardError();
+        const Run run = shell(script, m_folder);
+        const QByteArray &err = run.err;
         const QByteArray what = "limit +" + QByteArray::number(extra) + " KiB: " + err;
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit, what);
+        QVERIFY2(run.status != -1, what);
         // Too small for the libraries to load: the program's own code never ran.
         if (err.contains("error while loading shared libraries") || err.startsWith("libgomp: "))
             continue;
-        if (process.exitCode() == 0) {
-            QVERIFY2(err.isEmpty() && process.readAllStandardOutput().isEmpty(), what);
+        if (run.status == 0) {
+            QVERIFY2(err.isEmpty() && run.out.isEmpty(), what);
             passed = true;
             continue;
         }
-        QVERIFY2(process.exitCode() == 2, what);
+        QVERIFY2(run.status == 2, what);
         const QRegularExpression started(
             QStringLiteral("^quorvid-check: cannot start 8 threads \\(\\d started\\): "
                            "Resource temporarily unavailable; -j asks for fewer\n$"));
