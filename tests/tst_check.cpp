@@ -363,6 +363,7 @@ private slots:
     void progressOnlyOnTerminal();
     void signalsAsShellsExpect_data();
     void threadShortageIsAnError();
+    void fewDescriptorsStillVerify();
 
     void agreesWithMd5sum_data();
     void agreesWithMd5sum();
@@ -1407,6 +1408,40 @@ void TestCheck::progressCountsBytesOfALargeFile()
     shell.type("\x03");
     const int status = shell.waitForEnd();
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+}
+
+// Descriptors are the program's own: with few of them, every file is still read and none is
+// called unreadable; with none left for a file at all, the run says so and ends with status 2.
+void TestCheck::fewDescriptorsStillVerify()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizers' checks open descriptors of their own");
+#endif
+    QByteArray list;
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i);
+        writeFile(path("many/" + name), "hello");
+        list += Hello + '+' + name + "\r\n";
+    }
+    writeFile(path("many/list.fpt"), list);
+    bool passed = false;
+    // The limits count the descriptors that the shell hands on as well.
+    for (const char *limit : {"4", "5", "6", "8", "12", "16"}) {
+        const Run run = shell(QByteArray("ulimit -n ") + limit +
+                                  " && exec \"$QC\" -q -j 4 many/list.fpt",
+                              m_folder);
+        const QByteArray what = QByteArray("ulimit -n ") + limit + ": " + run.out.left(200) + run.err;
+        if (run.err.contains("error while loading shared libraries"))
+            continue;
+        QVERIFY2(run.out.isEmpty(), what);
+        if (run.status == 0) {
+            QVERIFY2(run.err.isEmpty(), what);
+            passed = true;
+        } else {
+            QVERIFY2(run.status == 2 && run.err.endsWith(": Too many open files\n"), what);
+        }
+    }
+    QVERIFY(passed);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)
