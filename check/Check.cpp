@@ -8,10 +8,10 @@
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
-#include "fingerprints/Fingerprints.h"
+#include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
-#include "grid/CellStore.h"
 #include "listfile/ListFile.h"
+#include "rows/ListRows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,20 +137,20 @@ int verify(const Options &options)
             }
             continue;
         }
-        CellStore cells;
-        cells.SetRowCount(1);
+        ListRows listRows;
         try {
-            ReadListFile(cells, list, fs);
+            ReadListFile(listRows, list, fs);
         } catch (const Exception &e) {
             message(list, e.Message());
             listFailed = true;
-            notChecked += std::max(0, cells.RowCount() - 2);
+            // The rows read in full; the last is the line whose reading failed.
+            notChecked += std::max<qsizetype>(0, listRows.size() - 1);
             continue;
         }
-        for (int r = 1; r < cells.RowCount(); ++r) {
-            const QByteArray name = cells.Cells(FileNameColumn, r);
+        for (qsizetype r = 0; r < listRows.size(); ++r) {
+            const QByteArray name = listRows.cell(r, FileNameColumn).toByteArray();
             paths.push_back(name);
-            rows.push_back({name, cells.Cells(FingerprintColumn, r), {}});
+            rows.push_back({name, listRows.cell(r, FingerprintColumn).toByteArray(), {}});
         }
     }
 
@@ -325,13 +325,11 @@ int create(const Options &options)
                 file.write(md5sumLine(digests[i], paths[i]));
             file.commit();
         } else {
-            CellStore cells;
-            cells.SetRowCount(int(paths.size()) + 1);
-            for (size_t i = 0; i < paths.size(); ++i) {
-                cells.SetCells(FingerprintColumn, int(i) + 1, FingerprintText(digests[i]));
-                cells.SetCells(FileNameColumn, int(i) + 1, paths[i]);
-            }
-            WriteListFile(cells, list, fs);
+            ListRows rows;
+            rows.reserve(qsizetype(paths.size()));
+            for (size_t i = 0; i < paths.size(); ++i)
+                rows.append({}, FingerprintText(digests[i]), paths[i]);
+            WriteListFile(rows, list, fs);
         }
     } catch (const Exception &e) {
         message(list, e.Message());

@@ -17,7 +17,7 @@ void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFile
         return;
     listFileName = dialog.FileName;
     enableSave();
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
@@ -27,7 +27,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
         showErr(StatusCode::NoListFile);
         return;
     }
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs)
@@ -40,5 +40,17 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, dialog.FileName, fs);
+    ReadListIntoGrid(cells, dialog.FileName, fs);
+}
+
+void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs)
+{
+    ListRows rows = cells.Rows();
+    try {
+        ReadListFile(rows, path, fs);
+    } catch (...) {
+        cells.SetRows(1, rows);
+        throw;
+    }
+    cells.SetRows(1, rows);
 }

@@ -340,7 +340,7 @@ void TestCheck::createWritesWhatLoadReads()
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, path("week.fpt"), fs);
+    ReadListIntoGrid(cells, path("week.fpt"), fs);
     const QList<QByteArrayList> expected{{"Status", "Fingerprint", "File Name"},
                                          {"", EmptyFileFingerprint, path("e.txt")},
                                          {"", Hello, path("a.txt")},
@@ -447,7 +447,7 @@ void TestCheck::createReportsWhatTheWriterRefuses()
     cells.SetCells(FileNameColumn, 2, odd + "/cr\rname.txt");
     PosixFileSystem fs;
     try {
-        WriteListFile(cells, path("window.fpt"), fs);
+        WriteListFile(cells.Rows(), path("window.fpt"), fs);
     } catch (const Exception &e) {
         QCOMPARE(run.err,
                  "quorvid-check: " + odd + "/week.fpt: " + e.Message().toLocal8Bit() + '\n');

@@ -144,7 +144,7 @@ void TestListFile::writer()
     CellStore cells;
     fill(cells, rows);
     FaultyFileSystem fs;
-    WriteListFile(cells, path("list.fpt"), fs);
+    WriteListFile(cells.Rows(), path("list.fpt"), fs);
     QCOMPARE(readFile(path("list.fpt")), expected);
     QCOMPARE(entries(), QStringList{"list.fpt"});
     QCOMPARE(fs.openDescriptors(), 0);
@@ -229,7 +229,7 @@ void TestListFile::reader()
     reset(cells);
     FaultyFileSystem fs;
     fs.setTrickle(trickle);
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
     QCOMPARE(fs.openDescriptors(), 0);
 
     if (fingerprints.isEmpty()) {
@@ -269,11 +269,11 @@ void TestListFile::roundTripKeepsEveryByte()
     fill(saved, rows);
     FaultyFileSystem fs;
     const QByteArray first = path("first.fpt");
-    WriteListFile(saved, first, fs);
+    WriteListFile(saved.Rows(), first, fs);
 
     CellStore loaded;
     reset(loaded);
-    ReadListFile(loaded, first, fs);
+    ReadListIntoGrid(loaded, first, fs);
     QCOMPARE(loaded.RowCount(), saved.RowCount());
     const QByteArray folder = folderOf(first);
     for (int row = 1; row < loaded.RowCount(); ++row) {
@@ -283,7 +283,7 @@ void TestListFile::roundTripKeepsEveryByte()
     }
 
     const QByteArray second = path("second.fpt");
-    WriteListFile(loaded, second, fs);
+    WriteListFile(loaded.Rows(), second, fs);
     QCOMPARE(readFile(second), readFile(first));
     QCOMPARE(fs.openDescriptors(), 0);
 }
@@ -329,11 +329,11 @@ void TestListFile::roundTripOfRandomRows()
         }
         CellStore saved;
         fill(saved, rows);
-        QCOMPARE(unsavableRowMessage(saved), std::nullopt);
-        WriteListFile(saved, list, fs);
+        QCOMPARE(unsavableRowMessage(saved.Rows()), std::nullopt);
+        WriteListFile(saved.Rows(), list, fs);
         CellStore loaded;
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         QCOMPARE(loaded.RowCount(), 1 + count);
         for (int row = 1; row <= count; ++row) {
             const QByteArray name = rows.at(row - 1).at(1);
@@ -351,7 +351,7 @@ void TestListFile::roundTripOfRandomRows()
         cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
                     refused.at(random.bounded(int(refused.size()))));
         fill(saved, rows);
-        const auto message = unsavableRowMessage(saved);
+        const auto message = unsavableRowMessage(saved.Rows());
         QVERIFY(message);
         QVERIFY2(message->startsWith(QStringLiteral("Cannot save row %1: ").arg(bad + 1)),
                  qPrintable(*message));
@@ -361,7 +361,7 @@ void TestListFile::roundTripOfRandomRows()
                 row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         Rows back;
         for (int row = 1; row < loaded.RowCount(); ++row)
             back.append({loaded.Cells(1, row), loaded.Cells(2, row)});
@@ -748,7 +748,7 @@ void TestListFile::failureMidReadKeepsRowsRead()
     reset(cells);
     FaultyFileSystem fs;
     fs.failAt(FaultyFileSystem::Read, EIO, 2);
-    QCOMPARE(errorMessage([&] { ReadListFile(cells, list, fs); }), QStringLiteral("I/O error 5"));
+    QCOMPARE(errorMessage([&] { ReadListIntoGrid(cells, list, fs); }), QStringLiteral("I/O error 5"));
     QCOMPARE(fs.openDescriptors(), 0);
 
     // The lines of the first block, then the row made for the line whose read failed.
@@ -897,7 +897,7 @@ void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
     CellStore cells;
     start(cells);
     QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(load(cells, ReadListFile), expectedEnd);
+    QCOMPARE(load(cells, ReadListIntoGrid), expectedEnd);
 
     QCOMPARE(cells.RowCount(), expected.RowCount());
     for (int row = 0; row < cells.RowCount(); ++row)
