@@ -19,9 +19,6 @@
 #include <cstring>
 #include <optional>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,9 +67,8 @@ bool progressShown(const Options &options)
 
 qint64 sizeOf(const QByteArray &path)
 {
-    struct stat info
-    {};
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
+    FileSystem::Status info;
+    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
 }
 
 // Digests paths in order with a progress line; done(i, result) for each.
@@ -112,7 +108,7 @@ struct Row
 
 int verify(const Options &options)
 {
-    PosixFileSystem fs;
+    FileSystem &fs = systemFileSystem();
     bool listFailed = false;
     qint64 notChecked = 0;
     std::vector<Row> rows;
@@ -182,43 +178,45 @@ int verify(const Options &options)
 
 struct FileIdentity
 {
-    dev_t device = 0;
-    ino_t inode = 0;
+    quint64 device = 0;
+    quint64 node = 0;
     bool operator==(const FileIdentity &) const = default;
 };
 
-std::optional<FileIdentity> identityOf(const QByteArray &path)
+FileIdentity identityOf(const FileSystem::Status &info)
 {
-    struct stat info
-    {};
-    if (::stat(path.isEmpty() ? "." : path.constData(), &info) != 0)
+    return FileIdentity{info.device, info.node};
+}
+
+// The identity of what path names (the empty path: the current folder), or the errno.
+std::optional<FileIdentity> identityOf(FileSystem &fs, const QByteArray &path, int &error)
+{
+    FileSystem::Status info;
+    const int rc = fs.pathStatus(path.isEmpty() ? QByteArrayLiteral(".") : path, info);
+    error = -rc;
+    if (rc != 0)
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
+    return identityOf(info);
 }
 
 // The regular files that lie directly in folder, in the byte order of their names.
-std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<FileIdentity> skip,
-                                       int &error)
+std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
+                                       std::optional<FileIdentity> skip, int &error)
 {
     std::vector<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        error = errno;
+    std::vector<FileSystem::FolderEntry> entries;
+    if (const int rc = fs.listFolder(folder, entries, FileSystem::EntryDetail::WithStatus);
+        rc < 0) {
+        error = -rc;
         return names;
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
+    for (FileSystem::FolderEntry &entry : entries) {
+        if (entry.statusError != 0 || !entry.status.regular)
             continue;
-        struct stat info
-        {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (skip && *skip == identityOf(entry.status))
             continue;
-        if (skip && *skip == FileIdentity{info.st_dev, info.st_ino})
-            continue;
-        names.push_back(name);
+        names.push_back(std::move(entry.name));
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     for (QByteArray &name : names)
@@ -232,9 +230,11 @@ int create(const Options &options)
     const QByteArray &list = options.list;
     const QByteArray listFolder = folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
-    const std::optional<FileIdentity> folderId = identityOf(listFolder);
-    const int folderError = errno;
-    const std::optional<FileIdentity> listId = identityOf(list);
+    FileSystem &fs = systemFileSystem();
+    int folderError = 0;
+    const std::optional<FileIdentity> folderId = identityOf(fs, listFolder, folderError);
+    int listError = 0;
+    const std::optional<FileIdentity> listId = identityOf(fs, list, listError);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
@@ -260,7 +260,8 @@ int create(const Options &options)
         const QByteArray folder = folderOf(operand);
         if (!folderKnown || folder != lastFolder) {
             lastFolder = folder;
-            lastFolderId = identityOf(folder);
+            int error = 0;
+            lastFolderId = identityOf(fs, folder, error);
             folderKnown = true;
         }
         return lastFolderId == folderId;
@@ -268,28 +269,27 @@ int create(const Options &options)
 
     std::vector<QByteArray> paths;
     for (const QByteArray &operand : options.operands) {
-        struct stat info
-        {};
-        if (::stat(operand.constData(), &info) != 0) {
-            const int error = errno;
+        FileSystem::Status info;
+        if (const int rc = fs.pathStatus(operand, info); rc != 0) {
+            const int error = -rc;
             refuse(operand, error == ENOENT || error == ENOTDIR
                                 ? verdictReason(RowVerdict::Missing)
                                 : verdictReason(RowVerdict::Unreadable, error));
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
-            if (!options.md5sum && !(FileIdentity{info.st_dev, info.st_ino} == *folderId)) {
+        if (info.folder) {
+            if (!options.md5sum && !(identityOf(info) == *folderId)) {
                 refuse(operand, elsewhere);
                 continue;
             }
             int error = 0;
-            for (QByteArray &path : regularFilesIn(operand, listId, error))
+            for (QByteArray &path : regularFilesIn(fs, operand, listId, error))
                 paths.push_back(std::move(path));
             if (error)
                 refuse(operand, verdictReason(RowVerdict::Unreadable, error));
             continue;
         }
-        if (!S_ISREG(info.st_mode)) {
+        if (!info.regular) {
             refuse(operand, verdictReason(RowVerdict::NotRegular));
             continue;
         }
@@ -316,7 +316,6 @@ int create(const Options &options)
         return 2;
     }
 
-    PosixFileSystem fs;
     try {
         const Interrupts::WritingGuard writing;
         if (options.md5sum) {

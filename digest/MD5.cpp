@@ -4,6 +4,7 @@
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
 
+#include "files/FileSystem.h"
 #include "files/InputFile.h"
 
 #include <QtEndian>
@@ -80,7 +81,7 @@ void TMD5::store()
 
 bool TMD5::filePass()
 {
-    InputFile file(InputFilePath, ReadSize);
+    InputFile file(Files ? *Files : systemFileSystem(), InputFilePath, ReadSize);
     if (!file.isOpen())
         return false;
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+class FileSystem;
+
 // The kind of input that TMD5 digests.
 enum TSourceType : quint8 {
     SourceFile = 0,      // the file whose path is InputFilePath
@@ -34,6 +36,7 @@ public:
     QByteArray InputString;             // every byte counts, zero bytes included
     TMD5Digest *OutputDigest = nullptr; // receives the digest at the end of a run
     qint32 InputLength = 0;             // bytes at InputArray
+    FileSystem *Files = nullptr;        // SourceFile's file system; the machine's when null
 
     // Digests the selected input into *OutputDigest. Returns false, and leaves *OutputDigest
     // untouched, when the input could not be read in full: a file that is missing, not a

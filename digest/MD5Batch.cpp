@@ -4,15 +4,13 @@
 #include "digest/MD5Padding.h"
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
-#include "files/PosixIo.h"
+#include "files/FileSystem.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-
-#include <unistd.h>
 
 namespace {
 
@@ -78,8 +76,9 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-         qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+    Pass(FileSystem &fs, bool vector, int laneCount,
+         std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+         const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done);
     ~Pass();
     Pass(const Pass &) = delete;
@@ -115,6 +114,7 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
+    FileSystem &m_fs;
     const bool m_vector;
     const int m_laneCount;
     const qsizetype m_count;
@@ -132,13 +132,14 @@ private:
     FolderOpener m_folders; // files of one folder are opened relative to it
 };
 
-Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-           qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+Pass::Pass(FileSystem &fs, bool vector, int laneCount,
+           std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+           const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done)
-    : m_vector(vector),
+    : m_fs(fs), m_vector(vector),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
-      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
+      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes))), m_folders(fs)
 {
     if (buffers.size() < size_t(m_laneCount))
         buffers.resize(size_t(m_laneCount));
@@ -153,7 +154,7 @@ Pass::~Pass()
 {
     for (const Lane &lane : m_lanes) {
         if (lane.fd >= 0)
-            ::close(lane.fd);
+            m_fs.close(lane.fd);
     }
 }
 
@@ -183,7 +184,7 @@ bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
         const qsizetype file = takeFile();
-        const OpenedInput opened = openInputFile(m_pathOf(file), ReadSize, &m_folders);
+        const OpenedInput opened = openInputFile(m_fs, m_pathOf(file), ReadSize, &m_folders);
         if (opened.fd < 0) {
             record(file, failure(opened.fault, opened.systemError));
             continue;
@@ -208,9 +209,9 @@ bool Pass::load(int lane)
 bool Pass::fill(int lane)
 {
     Lane &l = m_lanes[lane];
-    const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
+    const qint64 filled = readFully(m_fs, l.fd, l.buffer, ReadSize);
     if (filled < 0) {
-        ::close(l.fd);
+        m_fs.close(l.fd);
         l.fd = -1;
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
         return false;
@@ -242,7 +243,7 @@ bool Pass::proceed(int lane)
 void Pass::finish(int lane)
 {
     Lane &l = m_lanes[lane];
-    ::close(l.fd);
+    m_fs.close(l.fd);
     l.fd = -1;
     FileDigest result;
     for (int word = 0; word < 4; ++word)
@@ -317,7 +318,7 @@ void Pass::deliver()
 
 } // namespace
 
-MD5Batch::MD5Batch(Engine engine)
+MD5Batch::MD5Batch(Engine engine, FileSystem &fs) : m_fs(fs)
 {
     int lanes = 1;
     switch (engine) {
@@ -345,6 +346,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_vector, m_laneCount, m_buffers, count, pathOf, done);
+    Pass pass(m_fs, m_vector, m_laneCount, m_buffers, count, pathOf, done);
     pass.run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
+#include "files/FileSystem.h"
 #include "files/InputFile.h"
 
 #include <QByteArray>
@@ -37,7 +38,8 @@ public:
         Lanes24,   // 24 AVX2 lanes; Scalar where there is no AVX2
     };
 
-    explicit MD5Batch(Engine engine = Engine::Automatic);
+    // Files are opened and read through fs, which must allow calls from the pass's thread.
+    explicit MD5Batch(Engine engine = Engine::Automatic, FileSystem &fs = systemFileSystem());
     ~MD5Batch();
     MD5Batch(const MD5Batch &) = delete;
     MD5Batch &operator=(const MD5Batch &) = delete;
@@ -54,6 +56,7 @@ public:
                      const std::function<void(qsizetype, const FileDigest &)> &done);
 
 private:
+    FileSystem &m_fs;
     bool m_vector = false;
     int m_laneCount = 1;
     // One read buffer per lane, made when the lane is first used and kept for later passes.

@@ -1,5 +1,6 @@
 #include "digest/MD5Batch.h"
 #include "support/DigestText.h"
+#include "support/FaultyFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,33 +17,9 @@
 #include <future>
 #include <stdexcept>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Every read() of this program comes through here (this definition takes the place of the C
-// library's), so that a test can cut reads short, interrupt them, fail them, or grow the file
-// before it is read. Set only while no other thread reads.
-std::function<ssize_t(int, void *, size_t)> readHook;
-
-// The definition this one hides: the C library's, or the address sanitizer's, which checks the
-// buffer.
-ssize_t realRead(int fd, void *buffer, size_t size)
-{
-    using Read = ssize_t (*)(int, void *, size_t);
-    static const auto next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    return next(fd, buffer, size);
-}
-
-} // namespace
-
-extern "C" ssize_t read(int fd, void *buffer, size_t size)
-{
-    return readHook ? readHook(fd, buffer, size) : realRead(fd, buffer, size);
-}
 
 namespace {
 
@@ -568,21 +545,18 @@ void TestMD5Batch::readFaults()
 
     int calls = 0;
     int victimReads = 0;
-    readHook = [&](int fd, void *buffer, size_t size) -> ssize_t {
+    FaultyFileSystem fs;
+    fs.setReadHook([&](int fd, char *buffer, qint64 size) -> std::optional<qint64> {
         switch (fault) {
         case ReadFault::ShortAndInterrupted:
             if (!readsFrom(fd, folder))
                 break;
-            if (++calls % 2 == 1) {
-                errno = EINTR;
-                return -1;
-            }
-            return realRead(fd, buffer, std::min<size_t>(size, 1000));
+            if (++calls % 2 == 1)
+                return -EINTR;
+            return fs.real().read(fd, buffer, std::min<qint64>(size, 1000));
         case ReadFault::Error:
-            if (readsFrom(fd, victim) && ++victimReads == failingRead) {
-                errno = EIO;
-                return -1;
-            }
+            if (readsFrom(fd, victim) && ++victimReads == failingRead)
+                return -EIO;
             break;
         case ReadFault::Growth:
             if (readsFrom(fd, victim) && ++victimReads == 1) {
@@ -595,11 +569,11 @@ void TestMD5Batch::readFaults()
             }
             break;
         }
-        return realRead(fd, buffer, size);
-    };
-    MD5Batch batch(engine);
+        return std::nullopt;
+    });
+    MD5Batch batch(engine, fs);
     const Outcome outcome = runPass(batch, paths);
-    readHook = nullptr;
+    QCOMPARE(fs.openDescriptors(), 0);
 
     QByteArrayList expected = fixture.expected();
     QCOMPARE(expected.size(), entries.size());

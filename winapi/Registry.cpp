@@ -1,12 +1,12 @@
 #include "winapi/Registry.h"
 
 #include "files/ByteText.h"
+#include "files/FileSystem.h"
+#include "files/Paths.h"
 #include "files/TextFile.h"
 #include "winapi/StartupFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -233,6 +233,8 @@ bool FileRegistry::Line::isBlank() const
 FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler)
     : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
+    if (!m_hasHttpHandler)
+        m_hasHttpHandler = [&fs] { return desktopHasHttpHandler(fs); };
     load();
 }
 
@@ -242,7 +244,7 @@ void FileRegistry::load()
     const StartupFile file = StartupFile::read(m_fs, path);
     if (file.outcome == StartupFile::Missing) {
         // A link to nowhere is the user's: writing would replace it.
-        m_unreadable = QFileInfo(m_storePath).isSymLink();
+        m_unreadable = m_fs.isLink(path);
         return;
     }
     if (file.outcome == StartupFile::Refused) {
@@ -315,8 +317,7 @@ bool FileRegistry::save()
 {
     if (m_unreadable)
         return false;
-    const QFileInfo info(m_storePath);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (m_fs.makeFolders(folderOf(QFile::encodeName(m_storePath))) != 0)
         return false;
 
     QByteArray text = HeaderLine + m_lineEnd;

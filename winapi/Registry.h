@@ -71,9 +71,9 @@ public:
 class FileRegistry final : public Registry
 {
 public:
-    // The store is read and written through fs.
-    FileRegistry(QString storePath, FileSystem &fs,
-                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+    // The store is read and written through fs; without hasHttpHandler, desktopHasHttpHandler
+    // looks in fs.
+    FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler = {});
 
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
     // empty or relative.
@@ -83,7 +83,7 @@ public:
     // config and data folders, then their added associations and the applications folders'
     // mimeinfo.cache, less the removed associations. An ID counts only when its desktop file is
     // installed (and not Hidden).
-    static bool desktopHasHttpHandler();
+    static bool desktopHasHttpHandler(FileSystem &fs);
 
     const QString &storePath() const { return m_storePath; }
 

@@ -7,17 +7,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
 // one that ran out midway may). It also counts open descriptors, records the files it created
-// and named, can hand out reads a byte at a time, and can lack unnamed files.
+// and named, can hand out reads a byte at a time or as a hook decides, and can lack unnamed
+// files.
 class FaultyFileSystem final : public FileSystem
 {
 public:
     enum Call {
         None,
         OpenForReading,
+        OpenInput, // also within a folder
+        OpenFolder,
         OpenExistingForWriting,
         CreateNew, // also of an unnamed file
         LinkUnnamed,
@@ -33,7 +37,13 @@ public:
         Rename,
         Remove,
         FolderWritable,
+        PathStatus,
+        MakeFolders,
+        ListFolder,
     };
+    // Asked before every read that is not failed: the result to give instead of the real
+    // read's, or nothing for the real read.
+    using ReadHook = std::function<std::optional<qint64>(int fd, char *buffer, qint64 size)>;
 
     // The occurrence-th call of kind call fails with errorCode (an errno value).
     void failAt(Call call, int errorCode, int occurrence = 1)
@@ -44,6 +54,9 @@ public:
         m_seen = 0;
     }
     void setTrickle(bool trickle) { m_trickle = trickle; }
+    void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
+    // The file system underneath, which fails nothing.
+    FileSystem &real() { return m_real; }
     // Without them, as on a file system that has no O_TMPFILE.
     void setUnnamedFiles(bool available) { m_unnamed = available; }
 
@@ -55,6 +68,19 @@ public:
     {
         return opened(fails(OpenForReading) ? -m_failError : m_real.openForReading(path));
     }
+    int openInput(const QByteArray &path) override
+    {
+        return opened(fails(OpenInput) ? -m_failError : m_real.openInput(path));
+    }
+    int openFolder(const QByteArray &folder) override
+    {
+        return opened(fails(OpenFolder) ? -m_failError : m_real.openFolder(folder));
+    }
+    int openInputIn(int folderFd, const QByteArray &name) override
+    {
+        return opened(fails(OpenInput) ? -m_failError : m_real.openInputIn(folderFd, name));
+    }
+    void adviseSequential(int fd) override { m_real.adviseSequential(fd); }
     int openExistingForWriting(const QByteArray &path) override
     {
         return opened(fails(OpenExistingForWriting) ? -m_failError
@@ -90,6 +116,10 @@ public:
     {
         if (fails(Read))
             return -m_failError;
+        if (m_readHook) {
+            if (const std::optional<qint64> result = m_readHook(fd, buffer, size))
+                return *result;
+        }
         return m_real.read(fd, buffer, m_trickle ? std::min<qint64>(size, 1) : size);
     }
     qint64 write(int fd, const char *data, qint64 size) override
@@ -99,6 +129,10 @@ public:
     int status(int fd, Status &status) override
     {
         return fails(GetStatus) ? -m_failError : m_real.status(fd, status);
+    }
+    int pathStatus(const QByteArray &path, Status &status) override
+    {
+        return fails(PathStatus) ? -m_failError : m_real.pathStatus(path, status);
     }
     int setMode(int fd, unsigned mode) override
     {
@@ -133,6 +167,16 @@ public:
         return fails(Remove) ? -m_failError : m_real.remove(path);
     }
     bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
+    bool isLink(const QByteArray &path) override { return m_real.isLink(path); }
+    int makeFolders(const QByteArray &folder) override
+    {
+        return fails(MakeFolders) ? -m_failError : m_real.makeFolders(folder);
+    }
+    int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                   EntryDetail detail) override
+    {
+        return fails(ListFolder) ? -m_failError : m_real.listFolder(folder, entries, detail);
+    }
     int folderWritable(const QByteArray &folder) override
     {
         return fails(FolderWritable) ? -m_failError : m_real.folderWritable(folder);
@@ -160,6 +204,7 @@ private:
     int m_calls = 0;
     int m_open = 0;
     bool m_trickle = false;
+    ReadHook m_readHook;
     bool m_unnamed = true;
     QByteArrayList m_created;
 };
