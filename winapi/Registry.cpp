@@ -249,6 +249,7 @@ void FileRegistry::load()
     }
     if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
+        m_unreadableError = file.systemError;
         return;
     }
     const QByteArray &text = file.text;
@@ -315,10 +316,14 @@ void FileRegistry::load()
 
 bool FileRegistry::save()
 {
-    if (m_unreadable)
+    if (m_unreadable) {
+        m_lastError = m_unreadableError;
         return false;
-    if (m_fs.makeFolders(folderOf(QFile::encodeName(m_storePath))) != 0)
+    }
+    if (const int rc = m_fs.makeFolders(folderOf(QFile::encodeName(m_storePath))); rc != 0) {
+        m_lastError = -rc;
         return false;
+    }
 
     QByteArray text = HeaderLine + m_lineEnd;
     for (const Line &line : std::as_const(m_lines)) {
@@ -333,7 +338,8 @@ bool FileRegistry::save()
         file.write(text);
         file.commit();
         return true;
-    } catch (const EInOutError &) {
+    } catch (const EInOutError &e) {
+        m_lastError = e.ErrorCode();
         return false;
     }
 }
@@ -425,6 +431,7 @@ FileRegistry::Line FileRegistry::madeLine(const QByteArray &text) const
 
 std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
 {
+    m_lastError = 0;
     const auto path = childPath(parent, subKey);
     if (!path || unrepresentable(subKey))
         return std::nullopt;
@@ -487,6 +494,7 @@ bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteAr
 
 bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data)
 {
+    m_lastError = 0;
     const auto path = pathOf(key);
     if (!path || unrepresentable(name))
         return false;

@@ -57,6 +57,10 @@ public:
     virtual bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) = 0;
     // RegCloseKey; closing a root or an unknown handle does nothing.
     virtual void closeKey(Key key) = 0;
+
+    // After a call that failed: the errno of the system call that made it fail, or 0 when none
+    // did (a name that cannot be, a key that is not there), so that a message can say why.
+    virtual int lastError() const { return 0; }
 };
 
 // The registry kept as a REGEDIT4 text file: read once when constructed, written again whenever
@@ -93,6 +97,8 @@ public:
     std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
     bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
     void closeKey(Key key) override;
+
+    int lastError() const override { return m_lastError; }
 
     // RegSetValueExA with any type: data is stored as given.
     bool setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data);
@@ -132,6 +138,8 @@ private:
     QList<Line> m_lines;
     QByteArray m_lineEnd = "\n"; // "\r\n" when the store read used CR LF
     bool m_unreadable = false;   // the store exists but could not be read: never overwrite it
+    int m_unreadableError = 0;   // the errno of that, when a call failed
+    int m_lastError = 0;
     QMap<Key, QByteArray> m_handles;
     Key m_nextHandle = 1;
 };
