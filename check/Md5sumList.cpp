@@ -33,11 +33,6 @@ bool unescape(QByteArray &name)
 
 } // namespace
 
-QByteArray md5sumHex(const TMD5Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
-        .toHex();
-}
 
 bool needsEscaping(const QByteArray &name)
 {
@@ -75,7 +70,7 @@ QByteArray nameLine(const QByteArray &head, const QByteArray &name)
 
 QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
 {
-    return nameLine(md5sumHex(digest) + "  ", name) + '\n';
+    return nameLine(lowerHex(digest) + "  ", name) + '\n';
 }
 
 std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)

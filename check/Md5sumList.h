@@ -39,6 +39,3 @@ std::optional<Md5sumRow> parseMd5sumLine(QByteArray line);
 
 // Every row of the list at path; failures throw EInOutError.
 std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs);
-
-// Lower-case hexadecimal, 32 digits.
-QByteArray md5sumHex(const TMD5Digest &digest);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class FileSystem;
+class MD5Stream;
 
 // The kind of input that TMD5 digests.
 enum TSourceType : quint8 {
@@ -19,9 +20,13 @@ enum TSourceType : quint8 {
 // (RFC 1321's byte order).
 using TMD5Digest = std::array<quint8, 16>;
 
+// The 16 digest bytes as 32 lower-case hexadecimal digits, as md5sum prints them.
+QByteArray lowerHex(const TMD5Digest &digest);
+
 // The MD5 digest component (RFC 1321). Set the input fields and OutputDigest, then call
 // ComputeDigest(). A new component has every field zero; runs are independent of each other.
-// The owner, when given, deletes a component that still exists when the owner goes.
+// The owner, when given, deletes a component that still exists when the owner goes. The digest
+// itself is MD5Stream's.
 class TMD5 : public QObject
 {
     Q_OBJECT
@@ -45,18 +50,5 @@ public:
     [[nodiscard]] bool ComputeDigest();
 
 private:
-    bool filePass();
-    void memoryPass(const quint8 *input, qsizetype length);
-    void initialise();
-    void hashPieces(const quint8 *data, qsizetype length);
-    void transform(std::array<quint32, 4> &state);
-    void store();
-
-    std::array<quint8, 64> m_block{}; // the block being transformed, zero between blocks
-    std::array<quint32, 4> m_state{}; // working state A, B, C, D
-    std::array<quint32, 4> m_saved{}; // A to D as they stood when the current block began
-    quint32 *m_refA = nullptr;        // the step operations reach A to D through these
-    quint32 *m_refB = nullptr;
-    quint32 *m_refC = nullptr;
-    quint32 *m_refD = nullptr;
+    bool filePass(MD5Stream &stream);
 };

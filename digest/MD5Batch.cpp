@@ -2,8 +2,7 @@
 
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Padding.h"
-#include "digest/MD5StepFunctions.h"
-#include "digest/MD5Steps.h"
+#include "digest/MD5Stream.h"
 #include "files/FileSystem.h"
 
 #include <QtEndian>
@@ -28,31 +27,12 @@ constexpr int AutomaticLanes = 24;
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
 {
-    quint32 a = states.word[0][lane];
-    quint32 b = states.word[1][lane];
-    quint32 c = states.word[2][lane];
-    quint32 d = states.word[3][lane];
-    for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 words[16];
-        for (int k = 0; k < 16; ++k)
-            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
-        const auto x = [&words](int k) { return words[k]; };
-        const quint32 savedA = a;
-        const quint32 savedB = b;
-        const quint32 savedC = c;
-        const quint32 savedD = d;
-
-        QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
-
-        a += savedA;
-        b += savedB;
-        c += savedC;
-        d += savedD;
-    }
-    states.word[0][lane] = a;
-    states.word[1][lane] = b;
-    states.word[2][lane] = c;
-    states.word[3][lane] = d;
+    std::array<quint32, 4> state;
+    for (int word = 0; word < 4; ++word)
+        state[size_t(word)] = states.word[word][lane];
+    MD5Stream::transform(state, data, blockCount);
+    for (int word = 0; word < 4; ++word)
+        states.word[word][lane] = state[size_t(word)];
 }
 
 bool processorHasAvx2()

@@ -1,5 +1,4 @@
 #include "digest/MD5.h"
-#include "support/DigestText.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -104,7 +103,7 @@ QByteArray TestMD5::fileDigest(TMD5 &md5, const QString &path)
     md5.InputType = SourceFile;
     md5.InputFilePath = QFile::encodeName(path);
     md5.OutputDigest = &digest;
-    return md5.ComputeDigest() ? hex(digest) : QByteArray("failed");
+    return md5.ComputeDigest() ? lowerHex(digest) : QByteArray("failed");
 }
 
 void TestMD5::rfcSuite_data()
@@ -161,7 +160,7 @@ void TestMD5::rfcSuite()
     md5.InputString = message;
 
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), expected);
+    QCOMPARE(lowerHex(digest), expected);
 }
 
 void TestMD5::fileMatchesMd5sum_data()
@@ -240,7 +239,7 @@ void TestMD5::memoryMatchesMd5sum()
         md5.InputString = bytes;
     }
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), expected);
+    QCOMPARE(lowerHex(digest), expected);
 }
 
 void TestMD5::fileOpenForWritingIsRead()
@@ -380,7 +379,7 @@ void TestMD5::runsAreIndependent()
     md5.InputString = "abc";
     md5.OutputDigest = &digest;
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+    QCOMPARE(lowerHex(digest), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
 
     // Nor does a failed run.
     QCOMPARE(fileDigest(md5, QStringLiteral("/proc/self/mem")), QByteArray("failed"));

@@ -1,5 +1,4 @@
 #include "digest/MD5Batch.h"
-#include "support/DigestText.h"
 #include "support/FaultyFileSystem.h"
 
 #include <QDir>
@@ -117,7 +116,7 @@ QByteArray failureText(FileDigest::Fault fault, int systemError)
 // A result as one comparable line: the digest, or the failure and its errno.
 QByteArray describe(const FileDigest &result)
 {
-    return result.ok() ? hex(result.digest) : failureText(result.fault, result.systemError);
+    return result.ok() ? lowerHex(result.digest) : failureText(result.fault, result.systemError);
 }
 
 bool isFifo(const QByteArray &path)
