@@ -10,6 +10,13 @@ FolderOpener::~FolderOpener()
         m_fs.close(m_folderFd);
 }
 
+void FolderOpener::release()
+{
+    if (m_folderFd >= 0)
+        m_fs.close(m_folderFd);
+    m_folderFd = -1;
+}
+
 int FolderOpener::open(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');

@@ -28,6 +28,11 @@ public:
     // FileSystem::openInput of path: the descriptor, or -errno.
     int open(const QByteArray &path);
 
+    // Whether a folder's descriptor is held, and closing it, for a caller short of descriptors;
+    // the paths of that folder are then opened whole.
+    bool holdsDescriptor() const { return m_folderFd >= 0; }
+    void release();
+
 private:
     FileSystem &m_fs;
     QByteArray m_folder; // of the last path, with its trailing "/"

@@ -52,20 +52,40 @@ std::optional<QString> unsavableRowMessage(const ListRows &rows)
     return std::nullopt;
 }
 
+namespace {
+
+// The lines of the rows, each piece handed to write(data, size).
+template <typename Write>
+void writeRows(const ListRows &rows, Write &&write)
+{
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QByteArrayView fingerprint = rows.cell(row, FingerprintColumn);
+        write(fingerprint.data(), fingerprint.size());
+        write("+", 1);
+        const QByteArrayView name = storedName(rows.cell(row, FileNameColumn));
+        write(name.data(), name.size());
+        write("\r\n", 2);
+    }
+}
+
+} // namespace
+
 void WriteListFile(const ListRows &rows, const QByteArray &path, FileSystem &fs)
 {
     if (const auto message = unsavableRowMessage(rows))
         throw Exception(*message);
     TextFileWriter file(path, fs);
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QByteArrayView fingerprint = rows.cell(row, FingerprintColumn);
-        file.write(fingerprint.data(), fingerprint.size());
-        file.write("+", 1);
-        const QByteArrayView name = storedName(rows.cell(row, FileNameColumn));
-        file.write(name.data(), name.size());
-        file.write("\r\n", 2);
-    }
+    writeRows(rows, [&file](const char *data, qsizetype size) { file.write(data, size); });
     file.commit();
+}
+
+QByteArray ListFileText(const ListRows &rows)
+{
+    if (const auto message = unsavableRowMessage(rows))
+        throw Exception(*message);
+    QByteArray text;
+    writeRows(rows, [&text](const char *data, qsizetype size) { text.append(data, size); });
+    return text;
 }
 
 void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs)

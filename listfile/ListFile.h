@@ -25,6 +25,9 @@ std::optional<QString> unsavableRowMessage(const ListRows &rows);
 // Exception of unsavableRowMessage.
 void WriteListFile(const ListRows &rows, const QByteArray &path, FileSystem &fs);
 
+// The text that WriteListFile writes for rows, refused as WriteListFile refuses it.
+QByteArray ListFileText(const ListRows &rows);
+
 // Reads the file at path into rows as a grid grows by one row per line: row i takes line i's
 // fingerprint and its name joined to the list file's folder, the first row keeps its Status cell,
 // and the rows after the last line go. A row is made before its line is read, so after a failure

@@ -89,6 +89,8 @@ private slots:
     void sizeLimitKeepsOldList();
     void loadLeavesWhatRowByRowGrowthLeaves_data();
     void loadLeavesWhatRowByRowGrowthLeaves();
+    void loadGrowsTheGridInLinearWork_data();
+    void loadGrowsTheGridInLinearWork();
 
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir->filePath(name)); }
@@ -903,6 +905,39 @@ void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
     for (int row = 0; row < cells.RowCount(); ++row)
         for (int col = 0; col < CellStore::ColCount; ++col)
             QCOMPARE(cells.Cells(col, row), expected.Cells(col, row));
+}
+
+void TestListFile::loadGrowsTheGridInLinearWork_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addRow("1 line") << 1;
+    QTest::addRow("5000 lines") << 5000;
+    QTest::addRow("300000 lines") << 300000;
+}
+
+// A view redoes its header's bookkeeping over all rows at every insertion, so a load must insert
+// its rows in few insertions: the rows standing after each insertion, summed, stay within a small
+// multiple of the lines (with batches of one size that sum grows with the square of the lines).
+void TestListFile::loadGrowsTheGridInLinearWork()
+{
+    QFETCH(int, lines);
+    const QByteArray list = path("week.fpt");
+    writeFile(list, bigList(lines));
+
+    CellStore cells;
+    reset(cells);
+    qint64 rowsAtInsertions = 0;
+    connect(&cells, &QAbstractItemModel::rowsInserted, this,
+            [&] { rowsAtInsertions += cells.RowCount(); });
+    FaultyFileSystem fs;
+    ReadListIntoGrid(cells, list, fs);
+
+    QCOMPARE(cells.RowCount(), lines + 1);
+    QCOMPARE(cells.Cells(2, lines),
+             folderOf(list) + QByteArray::number(lines - 1).rightJustified(9, '0'));
+    QVERIFY2(
+        rowsAtInsertions <= 4 * qint64(lines) + 8192,
+        qPrintable(QStringLiteral("%1 rows summed over the insertions").arg(rowsAtInsertions)));
 }
 
 QTEST_GUILESS_MAIN(TestListFile)
