@@ -5,10 +5,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int CommandLineFileSystem::openForReading(const QByteArray &path)
+namespace {
+
+int duplicateOfStandardInput()
 {
-    if (!isStandardStream(path))
-        return inner().openForReading(path);
     const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     return fd < 0 ? -errno : fd;
+}
+
+} // namespace
+
+int CommandLineFileSystem::openForReading(const QByteArray &path)
+{
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openForReading(path);
+}
+
+int CommandLineFileSystem::openAwaitingWriter(const QByteArray &path)
+{
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openAwaitingWriter(path);
 }

@@ -13,4 +13,5 @@ public:
     static bool isStandardStream(const QByteArray &path) { return path == "-"; }
 
     int openForReading(const QByteArray &path) override;
+    int openAwaitingWriter(const QByteArray &path) override;
 };

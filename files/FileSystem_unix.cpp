@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ void fill(FileSystem::Status &status, const struct stat &st)
 {
     status.regular = S_ISREG(st.st_mode);
     status.folder = S_ISDIR(st.st_mode);
+    status.characterDevice = S_ISCHR(st.st_mode);
     status.mode = st.st_mode & 07777;
     status.size = st.st_size;
     status.links = unsigned(st.st_nlink);
@@ -130,6 +132,11 @@ int PosixFileSystem::openForReading(const QByteArray &path)
     return openWithoutWaiting(path.constData(), O_RDONLY);
 }
 
+int PosixFileSystem::openAwaitingWriter(const QByteArray &path)
+{
+    return openWaiting(path.constData(), O_RDONLY);
+}
+
 int PosixFileSystem::openExistingForWriting(const QByteArray &path)
 {
     return openWithoutWaiting(path.constData(), O_WRONLY);
@@ -168,12 +175,22 @@ qint64 PosixFileSystem::write(int fd, const char *data, qint64 size)
     return writeRetrying(fd, data, size);
 }
 
+qint64 PosixFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, data, size_t(size), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : n;
+}
+
 int PosixFileSystem::status(int fd, Status &status)
 {
     struct stat st;
     if (::fstat(fd, &st) < 0)
         return -errno;
     fill(status, st);
+    status.terminal = status.characterDevice && ::isatty(fd) == 1;
     return 0;
 }
 
@@ -216,6 +233,15 @@ int PosixFileSystem::close(int fd)
 {
     // Linux releases the descriptor even when close reports EINTR; retrying could close another.
     return resultOf(::close(fd));
+}
+
+int PosixFileSystem::tryLock(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    return resultOf(rc);
 }
 
 int PosixFileSystem::rename(const QByteArray &from, const QByteArray &to)

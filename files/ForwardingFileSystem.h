@@ -10,6 +10,10 @@ public:
     explicit ForwardingFileSystem(FileSystem &inner) : m_inner(inner) {}
 
     int openForReading(const QByteArray &path) override { return m_inner.openForReading(path); }
+    int openAwaitingWriter(const QByteArray &path) override
+    {
+        return m_inner.openAwaitingWriter(path);
+    }
     int openExistingForWriting(const QByteArray &path) override
     {
         return m_inner.openExistingForWriting(path);
@@ -35,6 +39,10 @@ public:
     {
         return m_inner.write(fd, data, size);
     }
+    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override
+    {
+        return m_inner.writeAt(fd, data, size, offset);
+    }
     int status(int fd, Status &status) override { return m_inner.status(fd, status); }
     int pathStatus(const QByteArray &path, Status &status) override
     {
@@ -46,6 +54,7 @@ public:
     int truncate(int fd, qint64 size) override { return m_inner.truncate(fd, size); }
     int sync(int fd) override { return m_inner.sync(fd); }
     int close(int fd) override { return m_inner.close(fd); }
+    int tryLock(int fd) override { return m_inner.tryLock(fd); }
     int rename(const QByteArray &from, const QByteArray &to) override
     {
         return m_inner.rename(from, to);

@@ -17,6 +17,11 @@ int openAt(int folderFd, const char *path, int flags, mode_t mode)
     return fd < 0 ? -errno : fd;
 }
 
+int openWaiting(const char *path, int flags, mode_t mode)
+{
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
 int openNonBlocking(const char *path, int flags, mode_t mode)
 {
     return openAt(AT_FDCWD, path, flags | O_NONBLOCK, mode);
