@@ -1,12 +1,11 @@
 #include "digest/MD5Batch.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Md5Oracles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -280,20 +279,9 @@ public:
             if (m_entries.at(i).kind == Kind::File)
                 regular << QFile::decodeName(m_paths.at(i));
         }
-        QList<QByteArray> sums;
-        if (!regular.isEmpty()) {
-            QProcess md5sum;
-            md5sum.start(QStringLiteral("md5sum"), QStringList{QStringLiteral("--")} + regular);
-            if (!md5sum.waitForFinished(120000) || md5sum.exitStatus() != QProcess::NormalExit ||
-                md5sum.exitCode() != 0)
-                return {};
-            for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
-                if (!line.isEmpty())
-                    sums << line.left(32);
-            }
-            if (sums.size() != regular.size())
-                return {};
-        }
+        const QByteArrayList sums = md5sumDigests(regular);
+        if (sums.size() != regular.size())
+            return {};
 
         QByteArrayList expected;
         qsizetype nextSum = 0;
@@ -377,7 +365,7 @@ private:
 
 void TestMD5Batch::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("md5sum")).isEmpty())
+    if (!md5sumInstalled())
         QSKIP("md5sum, the reference digest, is not installed");
 }
 
@@ -427,21 +415,11 @@ void TestMD5Batch::rfcSuite()
     if (const QString why = whyUntested(engine); !why.isEmpty())
         QSKIP(qPrintable(why));
 
-    const QByteArrayList messages = {
-        "",
-        "a",
-        "abc",
-        "message digest",
-        "abcdefghijklmnopqrstuvwxyz",
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-        "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-    };
-    const QByteArrayList expected = {
-        "d41d8cd98f00b204e9800998ecf8427e", "0cc175b9c0f1b6a831c399e269772661",
-        "900150983cd24fb0d6963f7d28e17f72", "f96b697d7cb7938d525a2f31aaf161d0",
-        "c3fcd3d76192e4007dfb496cca67e13b", "d174ab98d277d9f5a5611c2c9f419d9f",
-        "57edf4a22be3c955ac49da2e2107b67a",
-    };
+    QByteArrayList messages, expected;
+    for (const RfcMessage &entry : rfc1321Suite()) {
+        messages << entry.message;
+        expected << entry.digest;
+    }
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
