@@ -84,8 +84,6 @@ public:
     virtual int remove(const QByteArray &path) = 0;
     // True when path names an existing folder; the empty path is the current folder.
     virtual bool isFolder(const QByteArray &path) = 0;
-    // True when path itself is a symbolic link.
-    virtual bool isLink(const QByteArray &path) = 0;
     // Makes folder and those above it that are missing; zero when it exists afterwards.
     virtual int makeFolders(const QByteArray &folder) = 0;
     // The names in folder but "." and "..", in the system's order.
@@ -108,7 +106,6 @@ public:
     int openInputIn(int folderFd, const QByteArray &name) override;
     void adviseSequential(int fd) override;
     int pathStatus(const QByteArray &path, Status &status) override;
-    bool isLink(const QByteArray &path) override;
     int makeFolders(const QByteArray &folder) override;
     int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
                    EntryDetail detail) override;

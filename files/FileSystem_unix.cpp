@@ -80,12 +80,6 @@ int PosixFileSystem::pathStatus(const QByteArray &path, Status &status)
     return 0;
 }
 
-bool PosixFileSystem::isLink(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 int PosixFileSystem::makeFolders(const QByteArray &folder)
 {
     // Each folder on the way, from the top; one that is there already is fine.

@@ -61,7 +61,6 @@ public:
     }
     int remove(const QByteArray &path) override { return m_inner.remove(path); }
     bool isFolder(const QByteArray &path) override { return m_inner.isFolder(path); }
-    bool isLink(const QByteArray &path) override { return m_inner.isLink(path); }
     int makeFolders(const QByteArray &folder) override { return m_inner.makeFolders(folder); }
     int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
                    EntryDetail detail) override

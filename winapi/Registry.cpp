@@ -230,7 +230,8 @@ bool FileRegistry::Line::isBlank() const
     return kind == Verbatim && isBlankLine(raw);
 }
 
-FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler)
+FileRegistry::FileRegistry(QByteArray storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
     : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
     if (!m_hasHttpHandler)
@@ -238,15 +239,17 @@ FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool
     load();
 }
 
+FileRegistry::FileRegistry(const QString &storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
+    : FileRegistry(QFile::encodeName(storePath), fs, std::move(hasHttpHandler))
+{}
+
 void FileRegistry::load()
 {
-    const QByteArray path = QFile::encodeName(m_storePath);
-    const StartupFile file = StartupFile::read(m_fs, path);
-    if (file.outcome == StartupFile::Missing) {
-        // A link to nowhere is the user's: writing would replace it.
-        m_unreadable = m_fs.isLink(path);
+    // A store that is missing, also behind a link to nowhere, is made by the first save.
+    const StartupFile file = StartupFile::read(m_fs, m_storePath);
+    if (file.outcome == StartupFile::Missing)
         return;
-    }
     if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
         m_unreadableError = file.systemError;
@@ -320,7 +323,9 @@ bool FileRegistry::save()
         m_lastError = m_unreadableError;
         return false;
     }
-    if (const int rc = m_fs.makeFolders(folderOf(QFile::encodeName(m_storePath))); rc != 0) {
+    // The folder of the store's own name; a link's target folder must exist already, as a
+    // list's must.
+    if (const int rc = m_fs.makeFolders(folderOf(m_storePath)); rc != 0) {
         m_lastError = -rc;
         return false;
     }
@@ -334,7 +339,7 @@ bool FileRegistry::save()
     }
 
     try {
-        TextFileWriter file(QFile::encodeName(m_storePath), m_fs);
+        TextFileWriter file(m_storePath, m_fs);
         file.write(text);
         file.commit();
         return true;

@@ -190,11 +190,18 @@ QStringList defaultLists(const XdgFolders &folders, const ListFolder &folder)
 
 } // namespace
 
-QString FileRegistry::defaultStorePath()
+QByteArray FileRegistry::defaultStorePath()
 {
-    return configHome() +
-           QStringLiteral("/%1/%2.reg")
-               .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
+    // The environment's bytes: a folder whose name is no UTF-8 would not survive a round trip
+    // through text.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
+    if (!folder.startsWith('/')) {
+        folder = qgetenv("HOME");
+        if (!folder.startsWith('/'))
+            folder = QFile::encodeName(QDir::homePath());
+        folder += "/.config";
+    }
+    return folder + '/' + Identity::Maker + '/' + Identity::ProductName + ".reg";
 }
 
 bool FileRegistry::desktopHasHttpHandler(FileSystem &fs)

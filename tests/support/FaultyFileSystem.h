@@ -218,7 +218,6 @@ public:
         return fails(Remove) ? -m_failError : m_real.remove(path);
     }
     bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
-    bool isLink(const QByteArray &path) override { return m_real.isLink(path); }
     int makeFolders(const QByteArray &folder) override
     {
         return fails(MakeFolders) ? -m_failError : m_real.makeFolders(folder);
