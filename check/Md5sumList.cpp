@@ -34,11 +34,6 @@ bool unescape(QByteArray &name)
 
 } // namespace
 
-QByteArray md5sumHex(const TMD5Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
-        .toHex();
-}
 
 bool needsEscaping(const QByteArray &name)
 {
@@ -78,8 +73,8 @@ QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag
 {
     const char end = zero ? '\0' : '\n';
     if (tag)
-        return nameLine("MD5 (", name, zero) + ") = " + md5sumHex(digest) + end;
-    return nameLine(md5sumHex(digest) + "  ", name, zero) + end;
+        return nameLine("MD5 (", name, zero) + ") = " + lowerHex(digest) + end;
+    return nameLine(lowerHex(digest) + "  ", name, zero) + end;
 }
 
 namespace {

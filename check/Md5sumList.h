@@ -55,6 +55,3 @@ private:
 // (CharacterDeviceRefused), and a list longer than mostBytes (unless negative) throws
 // ListTooLarge.
 std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qint64 mostBytes);
-
-// Lower-case hexadecimal, 32 digits.
-QByteArray md5sumHex(const TMD5Digest &digest);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "digest/MD5.h"
 #include "digest/MD5Batch.h"
+#include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 
 #include <QByteArray>
@@ -11,9 +11,6 @@
 
 class CellStore;
 class TOpenDialog;
-
-// The 16 digest bytes as upper-case hexadecimal pairs joined by ":", 47 characters.
-QByteArray FingerprintText(const TMD5Digest &digest);
 
 // Select: shows the open dialog for several existing files; on confirm the list becomes one
 // empty row per chosen file with its full path in the File Name column.
@@ -30,7 +27,7 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::
 
 // Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
 // for byte, and "NOK" otherwise, in row order, calling showErr(2) for every "NOK". A file that
-// cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says why; an
-// "OK" one has none.
+// cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says what this
+// Verify found, in words that stay true afterwards; an "OK" one has none.
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
                         MD5Batch::Engine engine = MD5Batch::Engine::Automatic);

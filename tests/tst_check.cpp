@@ -7,6 +7,7 @@
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "support/FakeChooser.h"
+#include "support/Md5Oracles.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -78,16 +79,8 @@ Run check(const QByteArrayList &args, const QByteArray &folder = {})
 
 Run md5sum(const QByteArrayList &args, const QByteArray &folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(QFile::decodeName(folder));
-    process.start(QStringLiteral("md5sum"), argumentsOf(args));
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    const Md5sumRun run = runMd5sum(argumentsOf(args), QFile::decodeName(folder));
+    return Run{run.status, run.out, run.err};
 }
 
 QByteArray summary(int ok, int nok, int notChecked)
@@ -517,7 +510,7 @@ void TestCheck::createWritesWhatLoadReads()
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, path("week.fpt"), fs);
+    ReadListIntoGrid(cells, path("week.fpt"), fs);
     const QList<QByteArrayList> expected{{"Status", "Fingerprint", "File Name"},
                                          {"", EmptyFileFingerprint, path("e.txt")},
                                          {"", Hello, path("a.txt")},
@@ -609,8 +602,8 @@ void TestCheck::createKeepsNonUtf8Names()
     QCOMPARE(refused.status, 2);
 }
 
-// The command line keeps exactly the rows that the window's Save keeps: it writes through the same
-// writer and, where that refuses a row, says its message and leaves the previous list.
+// The command line keeps exactly the rows that the window's Save keeps: where the writer refuses
+// a row (a CR in its name would end its line), it says why and leaves the previous list.
 void TestCheck::createReportsWhatTheWriterRefuses()
 {
     const QByteArray odd = path("odd");
@@ -621,26 +614,12 @@ void TestCheck::createReportsWhatTheWriterRefuses()
 
     const Run run = check({"--create", "-q", odd + "/week.fpt", odd});
 
-    CellStore cells;
-    cells.SetRowCount(3);
-    cells.SetCells(FingerprintColumn, 1, Hello);
-    cells.SetCells(FileNameColumn, 1, odd + "/a.txt");
-    cells.SetCells(FingerprintColumn, 2, Hello);
-    cells.SetCells(FileNameColumn, 2, odd + "/cr\rname.txt");
-    PosixFileSystem fs;
-    try {
-        WriteListFile(cells, path("window.fpt"), fs);
-    } catch (const Exception &e) {
-        QCOMPARE(run.err,
-                 "quorvid-check: " + odd + "/week.fpt: " + e.Message().toLocal8Bit() + '\n');
-        QCOMPARE(run.status, 2);
-        QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
-        QCOMPARE(entriesOf(odd), before);
-        return;
-    }
-    QCOMPARE(run.err, QByteArray());
-    QCOMPARE(run.status, 0);
-    QCOMPARE(readFile(odd + "/week.fpt"), readFile(path("window.fpt")));
+    QCOMPARE(run.err, "quorvid-check: " + odd +
+                          "/week.fpt: Cannot save row 2: its file name holds a line break, which "
+                          "a list file cannot keep\n");
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
+    QCOMPARE(entriesOf(odd), before);
 }
 
 void TestCheck::windowListChecksOnCommandLine()

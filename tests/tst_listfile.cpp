@@ -152,7 +152,7 @@ void TestListFile::writer()
     CellStore cells;
     fill(cells, rows);
     FaultyFileSystem fs;
-    WriteListFile(cells, path("list.fpt"), fs);
+    WriteListFile(cells.Rows(), path("list.fpt"), fs);
     QCOMPARE(readFile(path("list.fpt")), expected);
     QCOMPARE(entries(), QStringList{"list.fpt"});
     QCOMPARE(fs.openDescriptors(), 0);
@@ -237,7 +237,7 @@ void TestListFile::reader()
     reset(cells);
     FaultyFileSystem fs;
     fs.setTrickle(trickle);
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
     QCOMPARE(fs.openDescriptors(), 0);
 
     if (fingerprints.isEmpty()) {
@@ -277,11 +277,11 @@ void TestListFile::roundTripKeepsEveryByte()
     fill(saved, rows);
     FaultyFileSystem fs;
     const QByteArray first = path("first.fpt");
-    WriteListFile(saved, first, fs);
+    WriteListFile(saved.Rows(), first, fs);
 
     CellStore loaded;
     reset(loaded);
-    ReadListFile(loaded, first, fs);
+    ReadListIntoGrid(loaded, first, fs);
     QCOMPARE(loaded.RowCount(), saved.RowCount());
     const QByteArray folder = folderOf(first);
     for (int row = 1; row < loaded.RowCount(); ++row) {
@@ -291,7 +291,7 @@ void TestListFile::roundTripKeepsEveryByte()
     }
 
     const QByteArray second = path("second.fpt");
-    WriteListFile(loaded, second, fs);
+    WriteListFile(loaded.Rows(), second, fs);
     QCOMPARE(readFile(second), readFile(first));
     QCOMPARE(fs.openDescriptors(), 0);
 }
@@ -337,11 +337,11 @@ void TestListFile::roundTripOfRandomRows()
         }
         CellStore saved;
         fill(saved, rows);
-        QCOMPARE(unsavableRowMessage(saved), std::nullopt);
-        WriteListFile(saved, list, fs);
+        QCOMPARE(unsavableRowMessage(saved.Rows()), std::nullopt);
+        WriteListFile(saved.Rows(), list, fs);
         CellStore loaded;
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         QCOMPARE(loaded.RowCount(), 1 + count);
         for (int row = 1; row <= count; ++row) {
             const QByteArray name = rows.at(row - 1).at(1);
@@ -359,7 +359,7 @@ void TestListFile::roundTripOfRandomRows()
         cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
                     refused.at(random.bounded(int(refused.size()))));
         fill(saved, rows);
-        const auto message = unsavableRowMessage(saved);
+        const auto message = unsavableRowMessage(saved.Rows());
         QVERIFY(message);
         QVERIFY2(message->startsWith(QStringLiteral("Cannot save row %1: ").arg(bad + 1)),
                  qPrintable(*message));
@@ -369,7 +369,7 @@ void TestListFile::roundTripOfRandomRows()
                 row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         Rows back;
         for (int row = 1; row < loaded.RowCount(); ++row)
             back.append({loaded.Cells(1, row), loaded.Cells(2, row)});
@@ -756,7 +756,7 @@ void TestListFile::failureMidReadKeepsRowsRead()
     reset(cells);
     FaultyFileSystem fs;
     fs.failAt(FaultyFileSystem::Read, EIO, 2);
-    QCOMPARE(errorMessage([&] { ReadListFile(cells, list, fs); }), QStringLiteral("I/O error 5"));
+    QCOMPARE(errorMessage([&] { ReadListIntoGrid(cells, list, fs); }), QStringLiteral("I/O error 5"));
     QCOMPARE(fs.openDescriptors(), 0);
 
     // The lines of the first block, then the row made for the line whose read failed.
@@ -837,7 +837,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         writeFile(scratch, previous);
         QCOMPARE(::link(scratch.constData(), path("scratch link").constData()), 0);
         FaultyFileSystem fs;
-        WriteListFile(cells, scratch, fs);
+        WriteListFile(cells.Rows(), scratch, fs);
         lastWrite = int(fs.log().lastIndexOf(FaultyFileSystem::Write)) + 1;
         QFile::remove(QFile::decodeName(scratch));
         QFile::remove(QFile::decodeName(path("scratch link")));
@@ -845,7 +845,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     QCOMPARE(inChildProcess([&] {
                  FaultyFileSystem fs;
                  fs.killAt(lastWrite);
-                 WriteListFile(cells, list, fs);
+                 WriteListFile(cells.Rows(), list, fs);
                  return QByteArrayLiteral("not killed");
              }),
              QByteArray("<child ended: 9>"));
@@ -903,27 +903,26 @@ void TestListFile::memoryBoundStopsReading()
     if (rowsKept < 0)
         rowsKept = int(bound / perRow) + 1;
 
-    CellStore cells;
-    reset(cells);
+    ListRows rows;
     FaultyFileSystem fs;
     try {
-        ReadListFile(cells, list, fs, {false, bound});
+        ReadListFile(rows, list, fs, {false, bound});
         QFAIL("the list was read whole");
     } catch (const ListTooLarge &e) {
         QCOMPARE(QByteArray(e.what()),
                  list + ": too large for the memory available: its rows would take more than "
                         "1 MiB");
     }
-    QCOMPARE(cells.RowCount(), rowsKept + 1);
+    QCOMPARE(rows.size(), rowsKept);
     QCOMPARE(fs.openDescriptors(), 0);
     // In the window it is what the memory running out would be, said before it does.
     RecordingErrorBox box;
-    guarded(box, [&] { ReadListFile(cells, list, fs, {false, bound}); });
+    guarded(box, [&] { ReadListFile(rows, list, fs, {false, bound}); });
     QCOMPARE(box.shown, QStringList{"Out of memory."});
     // Without the bound the same list is read whole.
-    reset(cells);
-    ReadListFile(cells, list, fs, {false, -1});
-    QCOMPARE(cells.RowCount(), rowsKept == 1 ? 2 : 5001);
+    rows = ListRows();
+    ReadListFile(rows, list, fs, {false, -1});
+    QCOMPARE(rows.size(), rowsKept == 1 ? 1 : 5000);
 }
 
 void TestListFile::characterDeviceRefusedAtOnce()
@@ -1066,7 +1065,7 @@ void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
     CellStore cells;
     start(cells);
     QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(load(cells, [](CellStore &c, const QByteArray &p, FileSystem &f) { ReadListFile(c, p, f); }), expectedEnd);
+    QCOMPARE(load(cells, ReadListIntoGrid), expectedEnd);
 
     QCOMPARE(cells.RowCount(), expected.RowCount());
     for (int row = 0; row < cells.RowCount(); ++row)
@@ -1097,7 +1096,7 @@ void TestListFile::loadGrowsTheGridInLinearWork()
     connect(&cells, &QAbstractItemModel::rowsInserted, this,
             [&] { rowsAtInsertions += cells.RowCount(); });
     FaultyFileSystem fs;
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
 
     QCOMPARE(cells.RowCount(), lines + 1);
     QCOMPARE(cells.Cells(2, lines),

@@ -1,12 +1,12 @@
 #include "winapi/Registry.h"
 
 #include "files/ByteText.h"
+#include "files/FileSystem.h"
+#include "files/Paths.h"
 #include "files/TextFile.h"
 #include "winapi/StartupFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -230,23 +230,29 @@ bool FileRegistry::Line::isBlank() const
     return kind == Verbatim && isBlankLine(raw);
 }
 
-FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler)
+FileRegistry::FileRegistry(QByteArray storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
     : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
+    if (!m_hasHttpHandler)
+        m_hasHttpHandler = [&fs] { return desktopHasHttpHandler(fs); };
     load();
 }
 
+FileRegistry::FileRegistry(const QString &storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
+    : FileRegistry(QFile::encodeName(storePath), fs, std::move(hasHttpHandler))
+{}
+
 void FileRegistry::load()
 {
-    const QByteArray path = QFile::encodeName(m_storePath);
-    const StartupFile file = StartupFile::read(m_fs, path);
-    if (file.outcome == StartupFile::Missing) {
-        // A link to nowhere is the user's: writing would replace it.
-        m_unreadable = QFileInfo(m_storePath).isSymLink();
+    // A store that is missing, also behind a link to nowhere, is made by the first save.
+    const StartupFile file = StartupFile::read(m_fs, m_storePath);
+    if (file.outcome == StartupFile::Missing)
         return;
-    }
     if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
+        m_unreadableError = file.systemError;
         return;
     }
     const QByteArray &text = file.text;
@@ -313,11 +319,16 @@ void FileRegistry::load()
 
 bool FileRegistry::save()
 {
-    if (m_unreadable)
+    if (m_unreadable) {
+        m_lastError = m_unreadableError;
         return false;
-    const QFileInfo info(m_storePath);
-    if (!QDir().mkpath(info.absolutePath()))
+    }
+    // The folder of the store's own name; a link's target folder must exist already, as a
+    // list's must.
+    if (const int rc = m_fs.makeFolders(folderOf(m_storePath)); rc != 0) {
+        m_lastError = -rc;
         return false;
+    }
 
     QByteArray text = HeaderLine + m_lineEnd;
     for (const Line &line : std::as_const(m_lines)) {
@@ -328,11 +339,12 @@ bool FileRegistry::save()
     }
 
     try {
-        TextFileWriter file(QFile::encodeName(m_storePath), m_fs);
+        TextFileWriter file(m_storePath, m_fs);
         file.write(text);
         file.commit();
         return true;
-    } catch (const EInOutError &) {
+    } catch (const EInOutError &e) {
+        m_lastError = e.ErrorCode();
         return false;
     }
 }
@@ -424,6 +436,7 @@ FileRegistry::Line FileRegistry::madeLine(const QByteArray &text) const
 
 std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
 {
+    m_lastError = 0;
     const auto path = childPath(parent, subKey);
     if (!path || unrepresentable(subKey))
         return std::nullopt;
@@ -486,6 +499,7 @@ bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteAr
 
 bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data)
 {
+    m_lastError = 0;
     const auto path = pathOf(key);
     if (!path || unrepresentable(name))
         return false;

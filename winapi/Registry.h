@@ -57,6 +57,10 @@ public:
     virtual bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) = 0;
     // RegCloseKey; closing a root or an unknown handle does nothing.
     virtual void closeKey(Key key) = 0;
+
+    // After a call that failed: the errno of the system call that made it fail, or 0 when none
+    // did (a name that cannot be, a key that is not there), so that a message can say why.
+    virtual int lastError() const { return 0; }
 };
 
 // The registry kept as a REGEDIT4 text file: read once when constructed, written again whenever
@@ -71,21 +75,26 @@ public:
 class FileRegistry final : public Registry
 {
 public:
-    // The store is read and written through fs.
-    FileRegistry(QString storePath, FileSystem &fs,
-                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+    // The store is read and written through fs, at storePath's bytes. A symbolic link is
+    // followed, also one to nowhere: the first save creates its target, as a list's save does.
+    // Without hasHttpHandler, desktopHasHttpHandler looks in fs.
+    FileRegistry(QByteArray storePath, FileSystem &fs, std::function<bool()> hasHttpHandler = {});
+    // A path given as text, encoded as file names are.
+    FileRegistry(const QString &storePath, FileSystem &fs,
+                 std::function<bool()> hasHttpHandler = {});
 
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
-    // empty or relative.
-    static QString defaultStorePath();
+    // empty or relative; the folder's bytes as the environment gives them, also those that are
+    // no UTF-8.
+    static QByteArray defaultStorePath();
     // Whether the desktop has an application for x-scheme-handler/http, looked up as the
     // freedesktop MIME applications rules say: the defaults of the mimeapps.list files of the
     // config and data folders, then their added associations and the applications folders'
     // mimeinfo.cache, less the removed associations. An ID counts only when its desktop file is
     // installed (and not Hidden).
-    static bool desktopHasHttpHandler();
+    static bool desktopHasHttpHandler(FileSystem &fs);
 
-    const QString &storePath() const { return m_storePath; }
+    const QByteArray &storePath() const { return m_storePath; }
 
     std::optional<Key> createKey(Key parent, const QByteArray &subKey) override;
     std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) override;
@@ -93,6 +102,8 @@ public:
     std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
     bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
     void closeKey(Key key) override;
+
+    int lastError() const override { return m_lastError; }
 
     // RegSetValueExA with any type: data is stored as given.
     bool setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data);
@@ -117,6 +128,7 @@ private:
 
     void load();
     bool save();
+    // Makes folder and the folders above it that are missing, keeping their bytes.
     std::optional<QByteArray> pathOf(Key key) const;
     std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
     bool keyExists(const QByteArray &path) const;
@@ -126,12 +138,14 @@ private:
     void appendKeyHeader(const QByteArray &path);
     Line madeLine(const QByteArray &text) const;
 
-    QString m_storePath;
+    QByteArray m_storePath;
     FileSystem &m_fs;
     std::function<bool()> m_hasHttpHandler;
     QList<Line> m_lines;
     QByteArray m_lineEnd = "\n"; // "\r\n" when the store read used CR LF
     bool m_unreadable = false;   // the store exists but could not be read: never overwrite it
+    int m_unreadableError = 0;   // the errno of that, when a call failed
+    int m_lastError = 0;
     QMap<Key, QByteArray> m_handles;
     Key m_nextHandle = 1;
 };
