@@ -53,11 +53,11 @@ TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedSize(378, 323);
     setFont(dialogFont(11));
-    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
-    QPalette text = palette();
-    text.setColor(QPalette::WindowText, Qt::black);
-    text.setColor(QPalette::Window, Qt::white);
-    setPalette(text);
+    // The palette's base and text colours, white and black in a light scheme as the box was
+    // drawn, light text on dark ground in a dark one.
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
+    setAutoFillBackground(true);
     createComponents();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -139,11 +139,8 @@ void TMainDialog::createGrid()
     m_sortGrid->setAccessibleName(QStringLiteral("Fingerprint list"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
-    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
-    QPalette black = m_sortGrid->palette();
-    black.setColor(QPalette::Text, Qt::black);
-    black.setColor(QPalette::Base, Qt::white);
-    m_sortGrid->setPalette(black);
+    // The cells take the palette's base and text colours, as the grid took the system's window
+    // colours: a dark scheme gives light text on a dark grid.
     layout->addWidget(m_sortGrid);
 
     m_panel3->installEventFilter(this); // its resizing runs the column-width rule

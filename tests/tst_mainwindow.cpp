@@ -2,6 +2,7 @@
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
+#include "support/Contrast.h"
 #include "support/DarkTheme.h"
 #include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
@@ -76,7 +77,8 @@ private slots:
     void columnRuleUndoesDividerDoubleClick_data();
     void columnRuleUndoesDividerDoubleClick();
     void headerRowIs24High();
-    void blackTextOnWhiteInDarkTheme();
+    void colorsFromThePalette_data();
+    void colorsFromThePalette();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
     void longNameEditedInPlace_data();
@@ -692,30 +694,71 @@ void TestMainWindow::headerRowIs24High()
              24);
 }
 
-void TestMainWindow::blackTextOnWhiteInDarkTheme()
+void TestMainWindow::colorsFromThePalette_data()
 {
-    const DarkTheme theme;
-    auto window = m_fx->makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    TSortGrid *grid = window->SortGrid1();
-    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor); // the editor that is always open
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Qt's default light palette") << false;
+    QTest::addRow("a dark palette") << true;
+}
 
-    // The cells are painted with the grid's palette on its viewport's ground; the editor with
-    // its own palette. Each pair is black on white in every state of the window.
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(grid->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(grid->viewport()->palette().color(group, grid->viewport()->backgroundRole()),
-                 QColor(Qt::white));
-        QCOMPARE(editor->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(editor->palette().color(group, QPalette::Base), QColor(Qt::white));
+void TestMainWindow::colorsFromThePalette()
+{
+    // The window as a user has it, with every kind of text in it, in a light and a dark scheme:
+    // the grid takes the palette's base and text colours, and every text stands out from its
+    // ground by at least 4.5:1 in the picture of the window.
+    QFETCH(bool, dark);
+    std::optional<DarkTheme> theme;
+    if (dark)
+        theme.emplace();
+    WindowFixture fx;
+    const QList<QByteArray> files = {writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+                                     writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
+    fx.chooser.answer(files);
+    auto window = fx.makeWindow();
+    window->findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("GenerateFingerprints1"))->trigger();
+    writeFile(QFile::decodeName(files[1]), "changed");
+    window->findChild<QAction *>(QStringLiteral("VerifyFingerprints1"))->trigger();
+    QVERIFY(showAsUsed(*window));
+    TSortGrid *grid = window->SortGrid1();
+    QCOMPARE(grid->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(grid->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+
+    const QImage picture = window->grab().toImage();
+    const auto in = [&](const QWidget *widget, const QRect &rect) {
+        return QRect(widget->mapTo(window.get(), rect.topLeft()), rect.size());
+    };
+    struct Text
+    {
+        const char *what;
+        QRect area;
+    };
+    QList<Text> texts;
+    for (int col = 0; col < 3; ++col) {
+        texts.append({"header", in(grid->horizontalHeader()->viewport(),
+                                  QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
+                                        grid->columnWidth(col), 24))});
+        for (int row = 0; row < 2; ++row)
+            texts.append({"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
     }
-    // Everything else follows the theme: the window, the header row, the status line.
-    QCOMPARE(window->palette().color(QPalette::Window), DarkTheme::Ground);
-    QCOMPARE(grid->horizontalHeader()->palette().color(QPalette::ButtonText), DarkTheme::Ink);
-    auto *status = window->findChild<QLabel *>(QStringLiteral("StatusText"));
-    QCOMPARE(status->palette().color(status->foregroundRole()), DarkTheme::Ink);
+    texts.append({"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
+                                    window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
+    const QMenuBar *menus = window->menuBar();
+    texts.append({"menu bar", in(menus, menus->actionGeometry(menus->actions().first()))});
+    for (const Text &text : texts) {
+        const TextPixels shown = textPixels(picture, text.area);
+        QVERIFY2(shown.contrast() >= 4.5,
+                 qPrintable(QStringLiteral("%1 at %2,%3: %4 on %5, %6:1")
+                                .arg(QLatin1String(text.what))
+                                .arg(text.area.x())
+                                .arg(text.area.y())
+                                .arg(QColor(shown.ink).name(), QColor(shown.ground).name())
+                                .arg(shown.contrast(), 0, 'f', 2)));
+    }
+    // A cell that is not current shows the palette's base as its ground: dark in a dark scheme.
+    const TextPixels cell = textPixels(picture, texts.at(1).area); // Status of row 1, "OK"
+    QCOMPARE(QColor(cell.ground), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(relativeLuminance(cell.ground) < 0.2, dark);
 }
 
 void TestMainWindow::toolBarPicturesInsideFrames()

@@ -310,7 +310,7 @@ def draw_splash():
     cv.text(164, 134, "fingerprints", "w", scale=2)
     maker = "Kelmaris"
     cv.text(411 - text_width(maker, 3), 214, maker, "l", scale=3)
-    cv.text(18, 238, "Copyright (C) 2026 Kelmaris", "d")
+    cv.text(18, 238, "Copyright (C) 2026 Kelmaris", "l")
     return cv
 
 
