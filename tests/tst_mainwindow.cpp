@@ -724,6 +724,12 @@ void TestMainWindow::colorsFromThePalette()
     QCOMPARE(grid->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     QCOMPARE(grid->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
 
+    // The open editor's text as typed, not as selected: a selection takes the palette's
+    // highlight colours, which are the desktop's to choose.
+    QLineEdit *editor = shownEditor(*grid);
+    QVERIFY(editor);
+    editor->deselect();
+    QCoreApplication::processEvents();
     const QImage picture = window->grab().toImage();
     const auto in = [&](const QWidget *widget, const QRect &rect) {
         return QRect(widget->mapTo(window.get(), rect.topLeft()), rect.size());
