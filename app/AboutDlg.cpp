@@ -68,7 +68,9 @@ void TAboutDialog::createComponents()
 {
     m_aboutIco = new QLabel(this);
     m_aboutIco->setObjectName(QStringLiteral("AboutIco"));
-    m_aboutIco->setPixmap(QIcon(QStringLiteral(":/pictures/icon32.png")).pixmap(32, 32));
+    // The icon's 32-pixel picture, or its 64-pixel one on a screen of two device pixels to a
+    // pixel.
+    m_aboutIco->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     m_aboutIco->move(26, 20);
     m_aboutIco->adjustSize();
 

@@ -231,7 +231,8 @@ void TestMainWindow::toolBar()
     QCOMPARE(button->accessibleName(), hint);
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
-    QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(24, 24)}); // its own picture
+    // Its own picture, and the same drawn at twice the size.
+    QCOMPARE(button->icon().availableSizes(), (QList<QSize>{QSize(24, 24), QSize(48, 48)}));
     QVERIFY(!button->icon().isNull());
 }
 
@@ -769,35 +770,52 @@ void TestMainWindow::colorsFromThePalette()
 
 void TestMainWindow::toolBarPicturesInsideFrames()
 {
+    // Each button shows its 24 x 24 picture pixel for pixel, not scaled (which would blend its
+    // 16 colours into many), inside a frame of one pixel that the picture leaves alone, pressed
+    // or not. For a screen of two device pixels to a pixel, the icon gives the picture drawn at
+    // 48 x 48.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    for (const char *name : {"ButSelect", "ButLoad", "ButGenerate", "ButVerify"}) {
+    const QList<std::pair<const char *, const char *>> buttons = {
+        {"ButSelect", "select"}, {"ButLoad", "load"}, {"ButGenerate", "generate"},
+        {"ButVerify", "verify"}};
+    for (const auto &[name, picture] : buttons) {
         auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
         QCOMPARE(button->size(), QSize(26, 26));
-        // Where the style draws the picture: centred in the button's bevel less its frame,
-        // shifted while pressed.
-        QStyleOptionToolButton option;
-        option.initFrom(button);
-        option.rect = button->rect();
-        option.subControls = QStyle::SC_ToolButton;
-        option.toolButtonStyle = button->toolButtonStyle();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QStyle *style = button->style();
-        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        const QRect contents =
-            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, button)
-                .adjusted(frame, frame, -frame, -frame);
-        const QSize picture = button->icon().actualSize(button->iconSize());
-        const QRect drawn =
-            QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, picture, contents);
-        const QPoint shift(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, button),
-                           style->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, button));
-        // A pixel clear of the frame, pressed or not.
-        const QRect clear = contents.adjusted(1, 1, -1, -1);
-        QVERIFY2(clear.contains(drawn) && clear.contains(drawn.translated(shift)), name);
-        QVERIFY2(picture.width() >= 16, name); // still a picture, not a dot
+        const QImage own = QImage(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture)))
+                               .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(own.size(), QSize(24, 24));
+        for (bool pressed : {false, true}) {
+            button->setDown(pressed);
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown.size(), QSize(26, 26));
+            int differing = 0; // of the picture's pixels that are not transparent
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x)
+                    if (qAlpha(own.pixel(x, y)) != 0 && shown.pixel(x + 1, y + 1) != own.pixel(x, y))
+                        ++differing;
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(differing)));
+            // The frame: one colour along the top and left, another along the bottom and
+            // right, swapped when pressed, and no pixel of the picture on it.
+            const QPalette &colours = button->palette();
+            const QRgb light = colours.color(QPalette::Light).rgb();
+            const QRgb dark = colours.color(QPalette::Dark).rgb();
+            for (int i = 0; i < 25; ++i) {
+                QCOMPARE(shown.pixel(i, 0), pressed ? dark : light);
+                QCOMPARE(shown.pixel(0, i), pressed ? dark : light);
+                QCOMPARE(shown.pixel(25, i + 1), pressed ? light : dark);
+                QCOMPARE(shown.pixel(i + 1, 25), pressed ? light : dark);
+            }
+        }
+        button->setDown(false);
+        const QPixmap twice = button->icon().pixmap(QSize(24, 24), 2.0);
+        QCOMPARE(twice.size(), QSize(48, 48));
+        QCOMPARE(twice.toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/pictures/%1@2x.xpm").arg(QLatin1String(picture)))
+                     .convertToFormat(QImage::Format_ARGB32));
     }
 }
 
