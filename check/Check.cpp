@@ -1,10 +1,10 @@
 #include "check/Check.h"
 
-#include "check/FileDigests.h"
 #include "check/Interrupts.h"
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "digest/InOrderDigest.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
