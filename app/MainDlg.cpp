@@ -316,9 +316,13 @@ void TMainDialog::ShowErr(int code)
         text = QStringLiteral("Unknow error occurred.");
         break;
     }
-    m_statusText->setText(text);
-    // Painted now, not at the next pass of the event loop: Verify calls this from its loop.
-    m_statusText->repaint();
+    // Painted now, not at the next pass of the event loop: Verify calls this from its loop. The
+    // text already shown needs no painting; a Verify of many failing rows would spend its time
+    // drawing the same line again.
+    if (m_statusText->text() != text) {
+        m_statusText->setText(text);
+        m_statusText->repaint();
+    }
     if (m_values.SoundEnabled)
         m_services.beeper.warningBeep();
 }

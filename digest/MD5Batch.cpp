@@ -10,8 +10,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -85,6 +89,17 @@ int vectorMinimum(Kernel kernel)
     return kernel == Kernel::Scalar ? 1 : 3;
 }
 
+// Files that the lanes of every pass in the process hold open. A pass that runs short of
+// descriptors waits while another pass has some, since they come free when its files end.
+std::atomic<int> openLaneFiles{0};
+
+// The open failed for want of descriptors: a shortage of the process or of the system, not a
+// fault of the file.
+bool outOfDescriptors(const OpenedInput &opened)
+{
+    return opened.fd < 0 && (opened.systemError == EMFILE || opened.systemError == ENFILE);
+}
+
 FileDigest failure(FileDigest::Fault fault, int systemError)
 {
     FileDigest result;
@@ -125,6 +140,9 @@ private:
     };
 
     bool load(int lane);
+    OpenedInput open(const QByteArray &path, bool &wait);
+    int openLanes() const;
+    void closeLane(Lane &lane);
     bool fill(int lane);
     bool proceed(int lane);
     void finish(int lane);
@@ -149,6 +167,9 @@ private:
     MD5Lanes::States m_states{};
     Lane m_lanes[MD5Lanes::MaxLanes];
     FolderOpener m_folders; // files of one folder are opened relative to it
+    // The path of file m_nextFile, asked for already but not opened for want of descriptors: it
+    // waits for a lane to come free.
+    std::optional<QByteArray> m_heldPath;
 };
 
 Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
@@ -170,9 +191,9 @@ Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> 
 
 Pass::~Pass()
 {
-    for (const Lane &lane : m_lanes) {
+    for (Lane &lane : m_lanes) {
         if (lane.fd >= 0)
-            ::close(lane.fd);
+            closeLane(lane);
     }
 }
 
@@ -197,19 +218,28 @@ void Pass::run()
     }
 }
 
-// Puts the next file that opens and reads into the lane; failures on the way are recorded.
+// Puts the next file that opens and reads into the lane; failures on the way are recorded. A
+// lane that finds no descriptor free while other lanes hold files stays idle, and the file waits
+// for the next lane that comes free: the pass goes on with fewer lanes.
 bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
+        QByteArray path = m_heldPath ? *std::exchange(m_heldPath, std::nullopt)
+                                     : m_pathOf(m_nextFile);
+        bool wait = false;
+        const OpenedInput opened = open(path, wait);
+        if (wait) {
+            m_heldPath = std::move(path);
+            return false;
+        }
         const qsizetype file = takeFile();
-        const OpenedInput opened = openInputFile(m_pathOf(file), ReadSize, &m_folders);
         if (opened.fd < 0) {
             record(file, failure(opened.fault, opened.systemError));
             continue;
         }
-        const int fd = opened.fd;
+        ++openLaneFiles;
         Lane &l = m_lanes[lane];
-        l.fd = fd;
+        l.fd = opened.fd;
         l.file = file;
         l.length = 0;
         l.atEnd = false;
@@ -221,6 +251,42 @@ bool Pass::load(int lane)
     return false;
 }
 
+// Opens path for a lane. Running out of descriptors is the file's failure only when no lane of
+// any pass holds a file and the folder's descriptor has been given back: a lane's file comes
+// before the folder's descriptor; while this pass holds files, wait is set and the file waits for
+// a lane to come free; while only other passes hold files, it waits for theirs to end.
+OpenedInput Pass::open(const QByteArray &path, bool &wait)
+{
+    OpenedInput opened = openInputFile(path, ReadSize, &m_folders);
+    while (outOfDescriptors(opened)) {
+        if (m_folders.holdsDescriptor()) {
+            m_folders.release();
+        } else if (openLanes() > 0) {
+            wait = true;
+            break;
+        } else if (openLaneFiles.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            break; // nothing of ours is open: the shortage is this file's answer
+        }
+        opened = openInputFile(path, ReadSize, &m_folders);
+    }
+    return opened;
+}
+
+int Pass::openLanes() const
+{
+    return int(std::count_if(std::begin(m_lanes), std::end(m_lanes),
+                             [](const Lane &lane) { return lane.fd >= 0; }));
+}
+
+void Pass::closeLane(Lane &lane)
+{
+    ::close(lane.fd);
+    lane.fd = -1;
+    --openLaneFiles;
+}
+
 // Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last
 // piece. Only a read of 0 bytes ends the file: the size fstat gave may no longer hold. A read
 // error fails the file; its partial digest is never used.
@@ -229,8 +295,7 @@ bool Pass::fill(int lane)
     Lane &l = m_lanes[lane];
     const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
     if (filled < 0) {
-        ::close(l.fd);
-        l.fd = -1;
+        closeLane(l);
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
         return false;
     }
@@ -261,8 +326,7 @@ bool Pass::proceed(int lane)
 void Pass::finish(int lane)
 {
     Lane &l = m_lanes[lane];
-    ::close(l.fd);
-    l.fd = -1;
+    closeLane(l);
     FileDigest result;
     for (int word = 0; word < 4; ++word)
         qToLittleEndian<quint32>(m_states.word[word][lane], result.digest.data() + 4 * word);

@@ -28,6 +28,11 @@ struct FileDigest
 // AVX-512 register, else 8 to an AVX2 one); elsewhere the same driver hashes one file at a time
 // with the portable transform. The digests are the same either way. Each lane reads its file
 // through its own 64 KiB buffer, never the whole file.
+//
+// A shortage of descriptors is the pass's own, never a file's: when an open fails with EMFILE or
+// ENFILE, the lanes that hold files finish them and the pass goes on with fewer lanes. Only a file
+// that cannot be opened while no lane of any pass holds a file fails with that error, so the
+// results are those of one file at a time for any descriptor limit.
 class MD5Batch
 {
 public:

@@ -41,6 +41,11 @@ public:
     // Returns the descriptor, or -errno.
     int open(const QByteArray &path, int flags);
 
+    // Whether a folder's descriptor is held, and closing it, for a caller short of descriptors;
+    // the paths of that folder are then opened whole.
+    bool holdsDescriptor() const { return m_folderFd >= 0; }
+    void release();
+
 private:
     QByteArray m_folder; // of the last path, with its trailing "/"
     int m_run = 0;       // paths in a row in m_folder

@@ -70,6 +70,13 @@ FolderOpener::~FolderOpener()
         ::close(m_folderFd);
 }
 
+void FolderOpener::release()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
+}
+
 int FolderOpener::open(const QByteArray &path, int flags)
 {
     const qsizetype slash = path.lastIndexOf('/');

@@ -61,6 +61,7 @@ private slots:
     void showErrTexts_data();
     void showErrTexts();
     void showErrBeepsOncePerCallWithSound();
+    void showErrPaintsOnlyWhatChanges();
     void statusLineOutlivesOtherCommands();
     void verifyThroughWindow();
     void sortedRowsKeepTheirFiles();
@@ -399,6 +400,52 @@ void TestMainWindow::showErrBeepsOncePerCallWithSound()
     QCOMPARE(m_fx->beeper.beeps, 2);
     m_window->ShowErr(7);
     QCOMPARE(m_fx->beeper.beeps, 3);
+}
+
+namespace {
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestMainWindow::showErrPaintsOnlyWhatChanges()
+{
+    m_fx->values.SoundEnabled = true;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *status = m_window->findChild<QLabel *>(QStringLiteral("StatusText"));
+    QVERIFY(status);
+    QCoreApplication::processEvents();
+    const PaintCounter counter(status);
+
+    // A new text is painted before the call returns, with no event loop in between; the same
+    // text again is not painted again, but beeps as every call does.
+    const struct
+    {
+        int code;
+        int paints;
+    } calls[] = {{2, 1}, {2, 1}, {2, 1}, {1, 2}, {1, 2}, {2, 3}, {9, 4}, {8, 4}};
+    int beeps = 0;
+    for (const auto &call : calls) {
+        m_window->ShowErr(call.code);
+        QCOMPARE(counter.paints, call.paints);
+        QCOMPARE(m_fx->beeper.beeps, ++beeps);
+    }
+    QCOMPARE(m_window->StatusText(), QStringLiteral("Unknow error occurred."));
 }
 
 void TestMainWindow::statusLineOutlivesOtherCommands()
