@@ -136,6 +136,7 @@ void TMainDialog::createGrid()
 
     m_sortGrid = new TSortGrid(m_cells, m_services.errorBox, m_panel3);
     m_sortGrid->setObjectName(QStringLiteral("SortGrid1"));
+    m_sortGrid->setAccessibleName(QStringLiteral("Fingerprint list"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
     // Black text, on the white it was drawn on, so that a dark theme leaves it readable.

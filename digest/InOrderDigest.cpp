@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -45,6 +46,15 @@ int processorCount()
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+ThreadShortage::ThreadShortage(int wanted, int started, int error)
+    : std::runtime_error(QByteArray("cannot start " + QByteArray::number(wanted) +
+                                    (wanted == 1 ? " thread" : " threads") +
+                                    (started > 0 ? " (" + QByteArray::number(started) + " started)"
+                                                 : QByteArray()) +
+                                    ": " + std::strerror(error) + "; -j asks for fewer")
+                             .toStdString())
+{}
+
 // A pass with a file or two hashes them one by one, and a register with few files hashes hardly
 // faster than a full one: threads that each take a file or two of many are slower together than
 // one thread with all of them in its lanes. So each run fills at least a register where there are
@@ -66,8 +76,9 @@ FileRuns fileRuns(qsizetype count, int threads, int vectorWidth)
     return {length, int(std::min<qsizetype>(threads, needed))};
 }
 
-void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
-                   const std::function<void()> &waiting, int interval, MD5Batch::Engine engine)
+void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threadsRequired,
+                   const ResultDone &done, const std::function<void()> &waiting, int interval,
+                   std::atomic<qint64> *bytesRead, MD5Batch::Engine engine)
 {
     const qsizetype count = qsizetype(paths.size());
     if (count == 0)
@@ -86,6 +97,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     auto work = [&] {
         try {
             MD5Batch batch(engine);
+            batch.countBytesRead(bytesRead);
             for (;;) {
                 const qsizetype first = next.fetch_add(chunk);
                 if (first >= count || stop)
@@ -117,13 +129,22 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     for (int t = 0; t < runs.threads; ++t) {
         try {
             workers.emplace_back(work);
-        } catch (const std::system_error &) {
-            break; // no stack or a limit on threads: those that started share the work
+        } catch (const std::system_error &e) {
+            // Too little memory for a stack, or a limit on threads. With the threads the user
+            // asked for, that is an error; otherwise those that started share the work.
+            if (threadsRequired) {
+                stop = true;
+                for (auto &worker : workers)
+                    worker.join();
+                throw ThreadShortage(runs.threads, int(workers.size()), e.code().value());
+            }
+            break;
         }
     }
     if (workers.empty()) {
         // Not one thread: the calling thread digests them all itself, still in order.
         MD5Batch batch(engine);
+        batch.countBytesRead(bytesRead);
         auto lastWait = std::chrono::steady_clock::now();
         batch.digestFiles(
             count, [&](qsizetype i) { return paths[size_t(i)]; },

@@ -122,7 +122,8 @@ class Pass
 public:
     Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
          qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
-         const std::function<void(qsizetype, const FileDigest &)> &done);
+         const std::function<void(qsizetype, const FileDigest &)> &done,
+         std::atomic<qint64> *bytesRead);
     ~Pass();
     Pass(const Pass &) = delete;
     Pass &operator=(const Pass &) = delete;
@@ -167,6 +168,7 @@ private:
     const qsizetype m_count;
     const std::function<QByteArray(qsizetype)> &m_pathOf;
     const std::function<void(qsizetype, const FileDigest &)> &m_done;
+    std::atomic<qint64> *const m_bytesRead;
 
     int m_active = 0;
     qsizetype m_nextFile = 0;  // the next file a lane takes
@@ -184,10 +186,12 @@ private:
 
 Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
            qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
-           const std::function<void(qsizetype, const FileDigest &)> &done)
+           const std::function<void(qsizetype, const FileDigest &)> &done,
+           std::atomic<qint64> *bytesRead)
     : m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
+      m_bytesRead(bytesRead),
       m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
 {
     if (buffers.size() < size_t(m_laneCount))
@@ -349,6 +353,8 @@ bool Pass::fill(int lane)
     }
     const bool end = filled < ReadSize;
     l.length += quint64(filled);
+    if (m_bytesRead)
+        m_bytesRead->fetch_add(filled, std::memory_order_relaxed);
     l.next = l.buffer;
     l.atEnd = end;
     if (!end) {
@@ -548,6 +554,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done);
+    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
     pass.run();
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,7 +72,12 @@ public:
     void digestFiles(qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
                      const std::function<void(qsizetype, const FileDigest &)> &done);
 
+    // Every byte read from now on is added to counter (when not null), so that a caller on another
+    // thread can show progress within a large file.
+    void countBytesRead(std::atomic<qint64> *counter) { m_bytesRead = counter; }
+
 private:
+    std::atomic<qint64> *m_bytesRead = nullptr;
     Kernel m_kernel = Kernel::Scalar;
     int m_laneCount = 1;
     // One read buffer per lane, made when the lane is first used and kept for later passes.

@@ -11,6 +11,10 @@
 // reads and writes block as usual. Returns the descriptor, or -errno.
 int openWithoutWaiting(const char *path, int flags, mode_t mode = 0);
 
+// Opens path with flags (O_CLOEXEC added) as open does: a FIFO waits for its other end. Returns
+// the descriptor, or -errno.
+int openWaiting(const char *path, int flags, mode_t mode = 0);
+
 // Opens path with flags, O_NONBLOCK and O_CLOEXEC added, and leaves O_NONBLOCK set: for a caller
 // that reads only regular files, where it changes nothing. Returns the descriptor, or -errno.
 int openNonBlocking(const char *path, int flags, mode_t mode = 0);

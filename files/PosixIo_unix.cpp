@@ -21,6 +21,11 @@ int openRetrying(int folderFd, const char *path, int flags, mode_t mode = 0)
 
 } // namespace
 
+int openWaiting(const char *path, int flags, mode_t mode)
+{
+    return openRetrying(AT_FDCWD, path, flags, mode);
+}
+
 int openNonBlocking(const char *path, int flags, mode_t mode)
 {
     return openRetrying(AT_FDCWD, path, flags | O_NONBLOCK, mode);

@@ -74,12 +74,12 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine, int threads
     // The grid is painted again only once the command is over: one change for all the rows.
     const CellStore::DeferredChanges changes(cells);
     digestInOrder(
-        pathsOf(cells), threadsOr(threads),
+        pathsOf(cells), threadsOr(threads), false,
         [&cells](qsizetype i, const FileDigest &file) {
             cells.SetCells(FingerprintColumn, int(i) + 1,
                            file.ok() ? FingerprintText(file.digest) : QByteArray());
         },
-        [] {}, WaitMs, engine);
+        [] {}, WaitMs, nullptr, engine);
 }
 
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
@@ -94,7 +94,7 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
     // Only the status line is painted while Verify runs: one change of the grid for all rows.
     const CellStore::DeferredChanges changes(cells);
     digestInOrder(
-        pathsOf(cells), threadsOr(threads),
+        pathsOf(cells), threadsOr(threads), false,
         [&](qsizetype i, const FileDigest &file) {
             const int row = int(i) + 1;
             const RowVerdict verdict = verdictOf(file, cells.Cells(FingerprintColumn, row));
@@ -104,7 +104,7 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             }
             const int error = verdict == RowVerdict::Unreadable ? file.systemError : 0;
             if (verdict != lastVerdict || error != lastError || lastReason.isEmpty()) {
-                lastReason = verdictReason(verdict, error);
+                lastReason = verdictTip(verdict, error);
                 lastVerdict = verdict;
                 lastError = error;
             }
@@ -112,5 +112,5 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             cells.SetStatusTip(row, lastReason);
             showErr(StatusCode::BadFingerprints);
         },
-        [] {}, WaitMs, engine);
+        [] {}, WaitMs, nullptr, engine);
 }

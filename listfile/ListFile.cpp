@@ -55,21 +55,41 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells)
     return std::nullopt;
 }
 
+namespace {
+
+// The lines of the data rows, each piece handed to write(data, size).
+template <typename Write>
+void writeRows(const CellStore &cells, Write &&write)
+{
+    const int rows = cells.RowCount();
+    for (int row = 1; row < rows; ++row) {
+        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
+        write(fingerprint.data(), fingerprint.size());
+        write("+", 1);
+        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
+        write(name.data(), name.size());
+        write("\r\n", 2);
+    }
+}
+
+} // namespace
+
 void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &fs)
 {
     if (const auto message = unsavableRowMessage(cells))
         throw Exception(*message);
     TextFileWriter file(path, fs);
-    const int rows = cells.RowCount();
-    for (int row = 1; row < rows; ++row) {
-        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
-        file.write(fingerprint.data(), fingerprint.size());
-        file.write("+", 1);
-        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
-        file.write(name.data(), name.size());
-        file.write("\r\n", 2);
-    }
+    writeRows(cells, [&file](const char *data, qsizetype size) { file.write(data, size); });
     file.commit();
+}
+
+QByteArray ListFileText(const CellStore &cells)
+{
+    if (const auto message = unsavableRowMessage(cells))
+        throw Exception(*message);
+    QByteArray text;
+    writeRows(cells, [&text](const char *data, qsizetype size) { text.append(data, size); });
+    return text;
 }
 
 void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)

@@ -332,23 +332,23 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         QString tip;
     };
     const auto unreadable = [](int error) {
-        return QStringLiteral("the file cannot be read: ") +
+        return QStringLiteral("At the last Verify: the file could not be read: ") +
                QString::fromLocal8Bit(std::strerror(error));
     };
     const QList<Row> rows = {
         {same, {}, "OK", {}},
-        {changed, {}, "NOK", QStringLiteral("the file has changed")},
-        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("the file is missing")},
-        {at("no folder/gone"), {}, "NOK", QStringLiteral("the file is missing")},
-        {same + "/below a file", {}, "NOK", QStringLiteral("the file is missing")},
-        {{}, {}, "NOK", QStringLiteral("the file is missing")},
+        {changed, {}, "NOK", QStringLiteral("At the last Verify: the file had changed")},
+        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {at("no folder/gone"), {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {same + "/below a file", {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {{}, {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
         {loop, {}, "NOK", unreadable(ELOOP)},
         {at("") + QByteArray(300, 'n'), {}, "NOK", unreadable(ENAMETOOLONG)},
         {"/proc/self/mem", {}, "NOK", unreadable(EIO)}, // opens, but its first read fails
-        {fifo, {}, "NOK", QStringLiteral("not a regular file")},
-        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("not a regular file")},
-        {"/dev/null", {}, "NOK", QStringLiteral("not a regular file")},
-        {unsignedFile, {}, "NOK", QStringLiteral("the row has no fingerprint")},
+        {fifo, {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {"/dev/null", {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {unsignedFile, {}, "NOK", QStringLiteral("At the last Verify: the row had no fingerprint")},
         {same, {}, "OK", {}},
     };
     CellStore cells;
@@ -386,14 +386,14 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         cells, [](int) {}, engine, threads);
     QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("OK"));
     QCOMPARE(cells.StatusTip(2), QString());
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file is missing"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file was missing"));
 
     // A missing file that comes back changed: its tip is replaced.
     writeFile(dir + QStringLiteral("/gone"), "not empty");
     VerifyFingerprints(
         cells, [](int) {}, engine, threads);
     QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
 }
 
 void TestFingerprints::manyFilesInRowOrder_data()

@@ -108,7 +108,7 @@ void TestInOrderDigest::resultsComeInOrderOnTheCallingThread()
     bool onCaller = true;
     QThread *const caller = QThread::currentThread();
     digestInOrder(
-        paths, threads,
+        paths, threads, false,
         [&](qsizetype i, const FileDigest &result) {
             onCaller = onCaller && QThread::currentThread() == caller;
             order << i;
@@ -132,7 +132,7 @@ void TestInOrderDigest::callbackExceptionStopsAndIsThrownOn()
     const std::vector<QByteArray> paths = makeFiles(200);
     qsizetype calls = 0;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, digestInOrder(
-                                                     paths, 4,
+                                                     paths, 4, false,
                                                      [&](qsizetype i, const FileDigest &) {
                                                          ++calls;
                                                          if (i == 50)
@@ -142,7 +142,7 @@ void TestInOrderDigest::callbackExceptionStopsAndIsThrownOn()
     QCOMPARE(calls, 51);
     qsizetype again = 0;
     digestInOrder(
-        paths, 4, [&](qsizetype, const FileDigest &) { ++again; }, [] {}, 10);
+        paths, 4, false, [&](qsizetype, const FileDigest &) { ++again; }, [] {}, 10);
     QCOMPARE(again, qsizetype(paths.size()));
 }
 
@@ -177,7 +177,7 @@ void TestInOrderDigest::threadsThatCannotStartLeaveTheWorkToOthers()
             return QByteArray("<cannot set up>");
         QByteArrayList results;
         digestInOrder(
-            paths, 8,
+            paths, 8, false,
             [&](qsizetype, const FileDigest &result) {
                 results << (result.ok() ? FingerprintText(result.digest) : QByteArray());
             },

@@ -87,6 +87,7 @@ private slots:
     void failureMidReadKeepsRowsRead();
     void sizeLimitKeepsOldList_data();
     void sizeLimitKeepsOldList();
+    void loadAfterKilledSaveSaysWhereTheOldListIs();
     void loadLeavesWhatRowByRowGrowthLeaves_data();
     void loadLeavesWhatRowByRowGrowthLeaves();
     void loadGrowsTheGridInLinearWork_data();
@@ -810,6 +811,71 @@ void TestListFile::sizeLimitKeepsOldList()
     QCOMPARE(shown, QByteArray("I/O error 27."));
     QCOMPARE(readFile(list), previous);
     QCOMPARE(entries(), before);
+}
+
+void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
+{
+    // A list with a second link is saved in place; the save is killed while it rewrites it.
+    const QByteArray list = path("week.fpt");
+    const QByteArray previous = bigList(20000);
+    writeFile(list, previous);
+    QCOMPARE(::link(list.constData(), path("second.fpt").constData()), 0);
+    const QStringList before = entries();
+    Rows rows;
+    for (int i = 0; i < 30000; ++i)
+        rows.append({EmptyFileFingerprint, "/data/new" + QByteArray::number(i)});
+    CellStore cells;
+    fill(cells, rows);
+    int lastWrite = 0; // of the rewrite, the call that writes the end of the new list
+    {
+        const QByteArray scratch = path("scratch.fpt");
+        writeFile(scratch, previous);
+        QCOMPARE(::link(scratch.constData(), path("scratch link").constData()), 0);
+        FaultyFileSystem fs;
+        WriteListFile(cells, scratch, fs);
+        lastWrite = int(fs.log().lastIndexOf(FaultyFileSystem::Write)) + 1;
+        QFile::remove(QFile::decodeName(scratch));
+        QFile::remove(QFile::decodeName(path("scratch link")));
+    }
+    QCOMPARE(inChildProcess([&] {
+                 FaultyFileSystem fs;
+                 fs.killAt(lastWrite);
+                 WriteListFile(cells, list, fs);
+                 return QByteArrayLiteral("not killed");
+             }),
+             QByteArray("<child ended: 9>"));
+    const QByteArray copy = path(".week.fpt.quorvid-old");
+    QCOMPARE(readFile(copy), previous);
+    QVERIFY(readFile(list) != previous); // half rewritten
+
+    // Load reads what the list holds and says where the old list is.
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    RecordingErrorBox box;
+    PosixFileSystem fs;
+    CellStore loaded;
+    chooser.answer({list});
+    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
+    QCOMPARE(box.shown,
+             QStringList{"An earlier save of this list did not finish, so the list may be "
+                         "incomplete; the list as it was before that save is in " +
+                         QFile::decodeName(copy) + "."});
+    QVERIFY(loaded.RowCount() > 20000);
+
+    // The next save writes the list whole and removes the copy; Load then says nothing.
+    SaveList(
+        list, [](int) {}, cells, fs);
+    QCOMPARE(entries(), before);
+    box.shown.clear();
+    chooser.answer({path("second.fpt")});
+    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
+    QCOMPARE(box.shown, QStringList());
+    QCOMPARE(loaded.RowCount(), cells.RowCount());
+    const QByteArray folder = folderOf(list);
+    for (int row = 1; row < loaded.RowCount(); ++row) {
+        QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
+        QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
+    }
 }
 
 namespace {
