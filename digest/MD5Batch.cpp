@@ -2,10 +2,9 @@
 
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Padding.h"
-#include "digest/MD5StepFunctions.h"
-#include "digest/MD5Steps.h"
+#include "digest/MD5Stream.h"
 #include "digest/ProcessorFeatures.h"
-#include "files/PosixIo.h"
+#include "files/FileSystem.h"
 
 #include <QtEndian>
 
@@ -18,8 +17,6 @@
 #include <optional>
 #include <shared_mutex>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -42,31 +39,12 @@ using Kernel = MD5Batch::Kernel;
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
 {
-    quint32 a = states.word[0][lane];
-    quint32 b = states.word[1][lane];
-    quint32 c = states.word[2][lane];
-    quint32 d = states.word[3][lane];
-    for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 words[16];
-        for (int k = 0; k < 16; ++k)
-            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
-        const auto x = [&words](int k) { return words[k]; };
-        const quint32 savedA = a;
-        const quint32 savedB = b;
-        const quint32 savedC = c;
-        const quint32 savedD = d;
-
-        QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
-
-        a += savedA;
-        b += savedB;
-        c += savedC;
-        d += savedD;
-    }
-    states.word[0][lane] = a;
-    states.word[1][lane] = b;
-    states.word[2][lane] = c;
-    states.word[3][lane] = d;
+    std::array<quint32, 4> state;
+    for (int word = 0; word < 4; ++word)
+        state[size_t(word)] = states.word[word][lane];
+    MD5Stream::transform(state, data, blockCount);
+    for (int word = 0; word < 4; ++word)
+        states.word[word][lane] = state[size_t(word)];
 }
 
 int kernelWidth(Kernel kernel)
@@ -120,8 +98,8 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-         qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+    Pass(FileSystem &fs, Kernel kernel, int laneCount,
+         std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done,
          std::atomic<qint64> *bytesRead);
     ~Pass();
@@ -163,6 +141,7 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
+    FileSystem &m_fs;
     const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
@@ -184,15 +163,16 @@ private:
     std::optional<QByteArray> m_heldPath;
 };
 
-Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-           qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+Pass::Pass(FileSystem &fs, Kernel kernel, int laneCount,
+           std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+           const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done,
            std::atomic<qint64> *bytesRead)
-    : m_kernel(kernel),
+    : m_fs(fs), m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
       m_bytesRead(bytesRead),
-      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
+      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes))), m_folders(fs)
 {
     if (buffers.size() < size_t(m_laneCount))
         buffers.resize(size_t(m_laneCount));
@@ -306,7 +286,7 @@ OpenedInput Pass::open(const QByteArray &path, bool &wait)
 OpenedInput Pass::openCounted(const QByteArray &path)
 {
     const bool folderBefore = m_folders.holdsDescriptor();
-    const OpenedInput opened = openInputFile(path, ReadSize, &m_folders);
+    const OpenedInput opened = openInputFile(m_fs, path, ReadSize, &m_folders);
     const bool folderAfter = m_folders.holdsDescriptor();
     // The folder's descriptor is given up only when the path leaves the folder, and a new one is
     // made only from the third path in a row: never both at once.
@@ -333,7 +313,7 @@ int Pass::openLanes() const
 
 void Pass::closeLane(Lane &lane)
 {
-    ::close(lane.fd);
+    m_fs.close(lane.fd);
     lane.fd = -1;
     ++releases; // before the count drops: see openCounted
     --heldDescriptors;
@@ -345,7 +325,7 @@ void Pass::closeLane(Lane &lane)
 bool Pass::fill(int lane)
 {
     Lane &l = m_lanes[lane];
-    const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
+    const qint64 filled = readFully(m_fs, l.fd, l.buffer, ReadSize);
     if (filled < 0) {
         closeLane(l);
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
@@ -511,7 +491,7 @@ MD5Batch::Kernel MD5Batch::automaticKernel()
     return chosen;
 }
 
-MD5Batch::MD5Batch(Engine engine)
+MD5Batch::MD5Batch(Engine engine, FileSystem &fs) : m_fs(fs)
 {
     Kernel kernel = Kernel::Scalar;
     int lanes = 1;
@@ -554,6 +534,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
+    Pass pass(m_fs, m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
     pass.run();
 }
