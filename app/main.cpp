@@ -58,11 +58,11 @@ int main(int argc, char *argv[])
     if (!line.fault.isEmpty())
         print(stderr, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
 
-    QtFileChooser chooser(nullptr);
+    FileSystem &fileSystem = systemFileSystem();
+    QtFileChooser chooser(nullptr, fileSystem);
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    PosixFileSystem fileSystem;
     FileRegistry registry(FileRegistry::defaultStorePath(), fileSystem);
     ThreadSleeper sleeper;
 

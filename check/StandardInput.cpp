@@ -17,10 +17,10 @@ int duplicateOfStandardInput()
 
 int CommandLineFileSystem::openForReading(const QByteArray &path)
 {
-    return isStandardStream(path) ? duplicateOfStandardInput() : m_posix.openForReading(path);
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openForReading(path);
 }
 
 int CommandLineFileSystem::openAwaitingWriter(const QByteArray &path)
 {
-    return isStandardStream(path) ? duplicateOfStandardInput() : m_posix.openAwaitingWriter(path);
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openAwaitingWriter(path);
 }

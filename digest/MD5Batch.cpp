@@ -2,10 +2,9 @@
 
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Padding.h"
-#include "digest/MD5StepFunctions.h"
-#include "digest/MD5Steps.h"
+#include "digest/MD5Stream.h"
 #include "digest/ProcessorFeatures.h"
-#include "files/PosixIo.h"
+#include "files/FileSystem.h"
 
 #include <QtEndian>
 
@@ -14,10 +13,10 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -40,31 +39,12 @@ using Kernel = MD5Batch::Kernel;
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
 {
-    quint32 a = states.word[0][lane];
-    quint32 b = states.word[1][lane];
-    quint32 c = states.word[2][lane];
-    quint32 d = states.word[3][lane];
-    for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 words[16];
-        for (int k = 0; k < 16; ++k)
-            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
-        const auto x = [&words](int k) { return words[k]; };
-        const quint32 savedA = a;
-        const quint32 savedB = b;
-        const quint32 savedC = c;
-        const quint32 savedD = d;
-
-        QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
-
-        a += savedA;
-        b += savedB;
-        c += savedC;
-        d += savedD;
-    }
-    states.word[0][lane] = a;
-    states.word[1][lane] = b;
-    states.word[2][lane] = c;
-    states.word[3][lane] = d;
+    std::array<quint32, 4> state;
+    for (int word = 0; word < 4; ++word)
+        state[size_t(word)] = states.word[word][lane];
+    MD5Stream::transform(state, data, blockCount);
+    for (int word = 0; word < 4; ++word)
+        states.word[word][lane] = state[size_t(word)];
 }
 
 int kernelWidth(Kernel kernel)
@@ -89,9 +69,15 @@ int vectorMinimum(Kernel kernel)
     return kernel == Kernel::Scalar ? 1 : 3;
 }
 
-// Files that the lanes of every pass in the process hold open. A pass that runs short of
-// descriptors waits while another pass has some, since they come free when its files end.
-std::atomic<int> openLaneFiles{0};
+// The descriptors that every pass in the process holds (its lanes' files and its folder), and a
+// count that moves on, before the other drops, whenever one of them is closed. Every open of a
+// pass holds opening shared; a pass that runs short of descriptors holds it alone while it tries
+// once more, so that no open elsewhere holds a descriptor it has not counted yet. It then waits
+// while another pass holds some, since they come free when its files end, and tries again when
+// one came free meanwhile.
+std::atomic<int> heldDescriptors{0};
+std::atomic<unsigned> releases{0};
+std::shared_mutex opening;
 
 // The open failed for want of descriptors: a shortage of the process or of the system, not a
 // fault of the file.
@@ -112,8 +98,8 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-         qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+    Pass(FileSystem &fs, Kernel kernel, int laneCount,
+         std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done,
          std::atomic<qint64> *bytesRead);
     ~Pass();
@@ -142,6 +128,8 @@ private:
 
     bool load(int lane);
     OpenedInput open(const QByteArray &path, bool &wait);
+    OpenedInput openCounted(const QByteArray &path);
+    void releaseFolder();
     int openLanes() const;
     void closeLane(Lane &lane);
     bool fill(int lane);
@@ -153,6 +141,7 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
+    FileSystem &m_fs;
     const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
@@ -174,15 +163,16 @@ private:
     std::optional<QByteArray> m_heldPath;
 };
 
-Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-           qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+Pass::Pass(FileSystem &fs, Kernel kernel, int laneCount,
+           std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+           const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done,
            std::atomic<qint64> *bytesRead)
-    : m_kernel(kernel),
+    : m_fs(fs), m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
       m_bytesRead(bytesRead),
-      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
+      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes))), m_folders(fs)
 {
     if (buffers.size() < size_t(m_laneCount))
         buffers.resize(size_t(m_laneCount));
@@ -199,6 +189,7 @@ Pass::~Pass()
         if (lane.fd >= 0)
             closeLane(lane);
     }
+    releaseFolder();
 }
 
 void Pass::run()
@@ -228,8 +219,8 @@ void Pass::run()
 bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
-        QByteArray path = m_heldPath ? *std::exchange(m_heldPath, std::nullopt)
-                                     : m_pathOf(m_nextFile);
+        QByteArray path =
+            m_heldPath ? *std::exchange(m_heldPath, std::nullopt) : m_pathOf(m_nextFile);
         bool wait = false;
         const OpenedInput opened = open(path, wait);
         if (wait) {
@@ -241,7 +232,6 @@ bool Pass::load(int lane)
             record(file, failure(opened.fault, opened.systemError));
             continue;
         }
-        ++openLaneFiles;
         Lane &l = m_lanes[lane];
         l.fd = opened.fd;
         l.file = file;
@@ -255,27 +245,64 @@ bool Pass::load(int lane)
     return false;
 }
 
-// Opens path for a lane. Running out of descriptors is the file's failure only when no lane of
-// any pass holds a file and the folder's descriptor has been given back: a lane's file comes
-// before the folder's descriptor; while this pass holds files, wait is set and the file waits for
-// a lane to come free; while only other passes hold files, it waits for theirs to end.
+// Opens path for a lane. Running out of descriptors is the file's failure only when no pass holds
+// a descriptor, none came free since the open failed, and this pass's folder descriptor has been
+// given back: a lane's file comes before the folder's descriptor; while this pass holds files,
+// wait is set and the file waits for a lane to come free; while only other passes (on other
+// threads) hold descriptors, it waits for theirs to end.
 OpenedInput Pass::open(const QByteArray &path, bool &wait)
 {
-    OpenedInput opened = openInputFile(path, ReadSize, &m_folders);
-    while (outOfDescriptors(opened)) {
-        if (m_folders.holdsDescriptor()) {
-            m_folders.release();
-        } else if (openLanes() > 0) {
-            wait = true;
-            break;
-        } else if (openLaneFiles.load() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
-            break; // nothing of ours is open: the shortage is this file's answer
-        }
-        opened = openInputFile(path, ReadSize, &m_folders);
+    {
+        const std::shared_lock shared(opening);
+        const OpenedInput opened = openCounted(path);
+        if (!outOfDescriptors(opened))
+            return opened;
     }
+    for (;;) {
+        if (m_folders.holdsDescriptor())
+            releaseFolder();
+        if (openLanes() > 0) {
+            wait = true;
+            return {};
+        }
+        const unsigned released = releases.load();
+        {
+            const std::unique_lock alone(opening);
+            const OpenedInput opened = openCounted(path);
+            if (!outOfDescriptors(opened))
+                return opened;
+            if (m_folders.holdsDescriptor())
+                continue; // the folder took the last one: it goes first
+            // Read in this order: a pass closing a descriptor moves releases on first.
+            if (heldDescriptors.load() == 0 && releases.load() == released)
+                return opened; // nothing of ours is open: the shortage is this file's answer
+        }
+        if (releases.load() == released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// openInputFile, with what it changes of this pass's descriptors counted.
+OpenedInput Pass::openCounted(const QByteArray &path)
+{
+    const bool folderBefore = m_folders.holdsDescriptor();
+    const OpenedInput opened = openInputFile(m_fs, path, ReadSize, &m_folders);
+    const bool folderAfter = m_folders.holdsDescriptor();
+    // The folder's descriptor is given up only when the path leaves the folder, and a new one is
+    // made only from the third path in a row: never both at once.
+    if (folderBefore && !folderAfter)
+        ++releases;
+    heldDescriptors += int(folderAfter) - int(folderBefore) + (opened.fd >= 0 ? 1 : 0);
     return opened;
+}
+
+void Pass::releaseFolder()
+{
+    if (!m_folders.holdsDescriptor())
+        return;
+    m_folders.release();
+    ++releases; // before the count drops: see openCounted
+    --heldDescriptors;
 }
 
 int Pass::openLanes() const
@@ -286,9 +313,10 @@ int Pass::openLanes() const
 
 void Pass::closeLane(Lane &lane)
 {
-    ::close(lane.fd);
+    m_fs.close(lane.fd);
     lane.fd = -1;
-    --openLaneFiles;
+    ++releases; // before the count drops: see openCounted
+    --heldDescriptors;
 }
 
 // Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last
@@ -297,7 +325,7 @@ void Pass::closeLane(Lane &lane)
 bool Pass::fill(int lane)
 {
     Lane &l = m_lanes[lane];
-    const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
+    const qint64 filled = readFully(m_fs, l.fd, l.buffer, ReadSize);
     if (filled < 0) {
         closeLane(l);
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
@@ -463,7 +491,7 @@ MD5Batch::Kernel MD5Batch::automaticKernel()
     return chosen;
 }
 
-MD5Batch::MD5Batch(Engine engine)
+MD5Batch::MD5Batch(Engine engine, FileSystem &fs) : m_fs(fs)
 {
     Kernel kernel = Kernel::Scalar;
     int lanes = 1;
@@ -506,6 +534,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
+    Pass pass(m_fs, m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
     pass.run();
 }

@@ -1,6 +1,6 @@
 #include "fingerprints/Verdict.h"
 
-#include "fingerprints/Fingerprints.h"
+#include "fingerprints/FingerprintText.h"
 
 #include <cstring>
 

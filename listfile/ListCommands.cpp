@@ -21,7 +21,7 @@ void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFile
         return;
     listFileName = dialog.FileName;
     enableSave();
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
@@ -31,7 +31,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
         showErr(StatusCode::NoListFile);
         return;
     }
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs)
@@ -49,7 +49,7 @@ void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, path, fs);
+    ReadListIntoGrid(cells, path, fs);
     // A save in place that was cut short (a crash, a kill) may have left the list half written;
     // the copy it made of the list before holds all of it.
     const QByteArray copy = unfinishedSaveCopy(path, fs);
@@ -58,4 +58,16 @@ void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
                                        "may be incomplete; the list as it was before that save "
                                        "is in %1")
                             .arg(QFile::decodeName(copy)));
+}
+
+void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs)
+{
+    ListRows rows = cells.Rows();
+    try {
+        ReadListFile(rows, path, fs);
+    } catch (...) {
+        cells.SetRows(1, rows);
+        throw;
+    }
+    cells.SetRows(1, rows);
 }

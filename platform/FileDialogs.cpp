@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <dirent.h>
-
 QStringList qtNameFilters(const QString &filter)
 {
     const QStringList fields = filter.split(QLatin1Char('|'));
@@ -28,26 +26,23 @@ QStringList qtNameFilters(const QString &filter)
     return result;
 }
 
-int namesNotUtf8(const QByteArray &folder)
+int namesNotUtf8(FileSystem &fs, const QByteArray &folder)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
+    std::vector<FileSystem::FolderEntry> entries;
+    if (fs.listFolder(folder, entries, FileSystem::EntryDetail::NamesOnly) < 0)
         return 0;
     int count = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) != name)
+    for (const FileSystem::FolderEntry &entry : entries) {
+        if (QFile::encodeName(QFile::decodeName(entry.name)) != entry.name)
             ++count;
     }
-    ::closedir(dir);
     return count;
 }
 
-bool FileRequest::refuses(const QByteArray &path) const
+bool FileRequest::refuses(const QByteArray &path, FileSystem &fs) const
 {
     if (!options.testFlag(ofPathMustExist))
         return false;
-    PosixFileSystem fs;
     return !fs.isFolder(folderOf(path));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/FileDialogs.h"
 
+#include "files/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -15,8 +17,8 @@ namespace {
 class ChooserDialog final : public QFileDialog
 {
 public:
-    ChooserDialog(QWidget *parent, const FileRequest &request)
-        : QFileDialog(parent, request.title), m_request(request)
+    ChooserDialog(QWidget *parent, const FileRequest &request, FileSystem &fs)
+        : QFileDialog(parent, request.title), m_request(request), m_fs(fs)
     {
         // A native dialog closes itself before it asks us, so it could not stay open.
         if (request.kind == FileRequest::Save && request.options.testFlag(ofPathMustExist))
@@ -37,7 +39,7 @@ public:
             m_unlisted->setWordWrap(true);
             grid->addWidget(m_unlisted, grid->rowCount(), 0, 1, grid->columnCount());
         }
-        const int count = namesNotUtf8(QFile::encodeName(folder));
+        const int count = namesNotUtf8(m_fs, QFile::encodeName(folder));
         m_unlisted->setText(
             count == 1 ? tr("1 file in this folder is not listed: its name is not UTF-8.")
                        : tr("%1 files in this folder are not listed: their names are not UTF-8.")
@@ -49,8 +51,8 @@ public:
     {
         const QStringList files = selectedFiles();
         if (fileMode() == QFileDialog::AnyFile && !files.isEmpty()) {
-            const QFileInfo info(files.first());
-            if (!info.isDir() && m_request.refuses(QFile::encodeName(files.first()))) {
+            const QByteArray chosen = QFile::encodeName(files.first());
+            if (!m_fs.isFolder(chosen) && m_request.refuses(chosen, m_fs)) {
                 QMessageBox::warning(this, windowTitle(),
                                      tr("%1\nPath does not exist.\nCheck the path and try again.")
                                          .arg(QDir::toNativeSeparators(files.first())));
@@ -62,6 +64,7 @@ public:
 
 private:
     const FileRequest &m_request;
+    FileSystem &m_fs;
     QLabel *m_unlisted = nullptr;
 };
 
@@ -69,7 +72,7 @@ private:
 
 std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &request)
 {
-    ChooserDialog dialog(m_parent, request);
+    ChooserDialog dialog(m_parent, request, m_fs);
     dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     if (request.kind == FileRequest::Open)
