@@ -5,6 +5,7 @@
 //
 //   savebench FOLDER [RUNS]    prints the median seconds of each over RUNS runs (default 5)
 
+#include "bench/GridFill.h"
 #include "bench/Median.h"
 #include "files/FileSystem.h"
 #include "grid/CellStore.h"
@@ -20,21 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Rows as Generate leaves them: a fingerprint text and a full path.
-void fillGrid(CellStore &cells, int rows)
-{
-    cells.SetRowCount(rows + 1);
-    char fingerprint[48];
-    for (int i = 1; i <= rows; ++i) {
-        const unsigned v = unsigned(i) * 2654435761u;
-        char *p = fingerprint;
-        for (int b = 0; b < 16; ++b)
-            p += std::snprintf(p, 4, b < 15 ? "%02X:" : "%02X", (v >> ((b % 4) * 8)) & 0xffu);
-        cells.SetCells(1, i, QByteArray(fingerprint, 47));
-        cells.SetCells(2, i, "/home/user/data/files/file" + QByteArray::number(i) + ".dat");
-    }
-}
 
 double timedSave(const CellStore &cells, const QByteArray &path, FileSystem &fs)
 {

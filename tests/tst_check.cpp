@@ -83,6 +83,18 @@ Run md5sum(const QByteArrayList &args, const QByteArray &folder)
     return Run{run.status, run.out, run.err};
 }
 
+// Starts script under shell in folder, "$QC" naming the program.
+void startScript(QProcess &process, const QString &shell, const QByteArray &script,
+                 const QByteArray &folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFile::decodeName(folder));
+    process.start(shell, {QStringLiteral("-c"), QString::fromUtf8(script)});
+}
+
 QByteArray summary(int ok, int nok, int notChecked)
 {
     return QByteArray::number(ok) + " OK, " + QByteArray::number(nok) + " NOK, " +
@@ -992,12 +1004,7 @@ void TestCheck::threadShortageIsAnError()
                                   QByteArray::number(ownKiB + extra) +
                                   " && exec \"$QC\" -q -j 8 many/list.fpt";
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QFile::decodeName(m_folder));
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+        startScript(process, QStringLiteral("/bin/sh"), script, m_folder);
         QVERIFY(process.waitForFinished(60000));
         const QByteArray err = process.readAllStandardError();
         const QByteArray what = "limit +" + QByteArray::number(extra) + " KiB: " + err;
@@ -1073,17 +1080,11 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     writeFile(path("week.fpt"), list);
     const QStringList before = entriesOf(m_folder);
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QFile::decodeName(m_folder));
     // A limit on the address space, as ulimit -v sets it: far below the machine's memory, so
     // that only the bound can stop the list in time.
     const QByteArray limited = underLimit ? "ulimit -v 1000000 && " : "";
-    process.start(QStringLiteral("bash"),
-                  {QStringLiteral("-c"), QString::fromUtf8(limited + script)});
+    QProcess process;
+    startScript(process, QStringLiteral("bash"), limited + script, m_folder);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     const QByteArray shown = process.readAllStandardError();

@@ -683,6 +683,14 @@ struct SaveCase
         fs.setUnnamedFiles(unnamed);
         fs.setAllocation(allocation);
     }
+    // The calls of the save, prepared, when nothing fails; none when it fails.
+    QList<Call> callsOfSave() const
+    {
+        prepare();
+        FaultyFileSystem fs;
+        configure(fs);
+        return save(target, text, fs) == NoError ? fs.log() : QList<Call>();
+    }
 };
 
 void addSaveCases()
@@ -703,6 +711,18 @@ void addSaveCases()
     QTest::addRow("one link, no unnamed files: replaced") << 1 << 11000 << 15000 << false << true;
 }
 
+// The save case of the current row of addSaveCases' table, in target.
+SaveCase fetchedSaveCase(const QByteArray &target)
+{
+    QFETCH(int, links);
+    QFETCH(int, oldLines);
+    QFETCH(int, newLines);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, allocation);
+    return {target, numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
+            allocation};
+}
+
 } // namespace
 
 void TestTextFile::everyFailureKeepsOldText_data()
@@ -712,26 +732,15 @@ void TestTextFile::everyFailureKeepsOldText_data()
 
 void TestTextFile::everyFailureKeepsOldText()
 {
-    QFETCH(int, links);
-    QFETCH(int, oldLines);
-    QFETCH(int, newLines);
-    QFETCH(bool, unnamed);
-    QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sweep")));
-    const SaveCase fixture{path("sweep/list.fpt"), numberedLines('o', oldLines),
-                           numberedLines('n', newLines), links, unnamed, allocation};
+    const SaveCase fixture = fetchedSaveCase(path("sweep/list.fpt"));
+    const int links = fixture.links;
     fixture.prepare();
     const QStringList before = entries("sweep");
 
     // Every call of the save in turn fails; the save either reports it and leaves the old text
     // and the folder as they were, or (where the failure does not matter) is done.
-    QList<Call> calls;
-    {
-        FaultyFileSystem fs;
-        fixture.configure(fs);
-        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
-        calls = fs.log();
-    }
+    const QList<Call> calls = fixture.callsOfSave();
     QVERIFY(calls.size() > 10);
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const Call call = calls.at(i);
@@ -765,25 +774,14 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText_data()
 
 void TestTextFile::killAtEveryCallLeavesOneWholeText()
 {
-    QFETCH(int, links);
-    QFETCH(int, oldLines);
-    QFETCH(int, newLines);
-    QFETCH(bool, unnamed);
-    QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
-    const SaveCase fixture{path("kill/list.fpt"), numberedLines('o', oldLines),
-                           numberedLines('n', newLines), links, unnamed, allocation};
+    const SaveCase fixture = fetchedSaveCase(path("kill/list.fpt"));
+    const int links = fixture.links;
     const QByteArray copy = siblingCopyPath(fixture.target);
     fixture.prepare();
     const QStringList before = entries("kill");
 
-    QList<Call> calls;
-    {
-        FaultyFileSystem fs;
-        fixture.configure(fs);
-        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
-        calls = fs.log();
-    }
+    const QList<Call> calls = fixture.callsOfSave();
     // The process is killed just before each call of the save in turn, as kill -9 or a crash
     // would end it: what it leaves is the old text, the new text, or the old text in the copy,
     // never a mix. The next save then leaves the new text and nothing beside it. Of a run of
