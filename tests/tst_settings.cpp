@@ -654,7 +654,14 @@ void TestSettings::startupFileThatCannotBeRead()
         QCOMPARE(filter, QString());
         QCOMPARE(storedSound(), QByteArray("0\0", 2));
     }
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    // A FIFO or device read as a file would hang or run for minutes; a second is the bound of an
+    // optimised build, and the sanitizers' builds on a busy machine get ten.
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 bound = 10000;
+#else
+    const qint64 bound = 1000;
+#endif
+    QVERIFY2(elapsed < bound, qPrintable(QString::number(elapsed)));
 }
 
 void TestSettings::storeFailuresKeepTheirCause_data()
