@@ -53,9 +53,13 @@ void FileRegistry::load()
     }
     const QByteArray &text = file.text;
 
-    QList<QByteArray> physical = text.split('\n');
-    if (text.endsWith('\n'))
-        physical.removeLast();
+    // An empty store is one empty line, which is kept as it stands.
+    QList<QByteArray> physical;
+    TextLines lines(text, TextLines::LfEnd);
+    for (QByteArrayView line; lines.next(line);)
+        physical.append(line.toByteArray());
+    if (text.isEmpty())
+        physical.append(QByteArray());
     // Lines the store writes end as the file's first line ends.
     if (!physical.isEmpty() && physical.first().endsWith('\r') &&
         (physical.size() > 1 || text.endsWith('\n')))
