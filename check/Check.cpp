@@ -7,6 +7,7 @@
 #include "check/Progress.h"
 #include "check/StandardInput.h"
 #include "files/FileSystem.h"
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
 #include "fingerprints/FingerprintText.h"
@@ -51,6 +52,8 @@ void message(const QByteArray &path, const QString &text)
 // are for the window.
 QString systemMessage(const Exception &e)
 {
+    if (dynamic_cast<const CharacterDeviceRefused *>(&e))
+        return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
         return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
     return e.Message();
@@ -127,6 +130,23 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
         shown ? &bytesRead : nullptr);
 }
 
+// A list's rows are held two more times while its files are verified: as the rows of the results
+// and as the paths to digest. Measured on a million rows of our format, the run's peak is 2.5
+// times what the cell store alone takes; so a list's rows may take a sixth of the memory left
+// (which the estimate of ReadListFile overstates by a fifth), and an md5sum list, whose whole
+// text is read first, an eighth as text.
+qint64 listBound()
+{
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 6;
+}
+
+qint64 md5sumListBound()
+{
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 8;
+}
+
 struct Row
 {
     QByteArray shown;       // the name as the result line shows it
@@ -150,7 +170,7 @@ int verify(const Options &options)
         const size_t rowsBefore = rows.size();
         if (options.md5sum) {
             try {
-                for (Md5sumRow &row : readMd5sumList(list, fs)) {
+                for (Md5sumRow &row : readMd5sumList(list, fs, md5sumListBound())) {
                     if (!row.formed) {
                         if (options.warn)
                             message(list + ": line " + QByteArray::number(row.lineNumber) +
@@ -174,7 +194,7 @@ int verify(const Options &options)
         }
         ListRows listRows;
         try {
-            ReadListFile(listRows, list, fs);
+            ReadListFile(listRows, list, fs, {true, listBound()});
         } catch (const Exception &e) {
             message(list, systemMessage(e));
             listFailed = true;

@@ -2,6 +2,7 @@
 
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
+#include "files/MemoryBound.h"
 #include "files/TextFile.h"
 #include "files/WholeFile.h"
 
@@ -174,16 +175,18 @@ std::optional<Md5sumRow> Md5sumLineReader::parse(QByteArray line)
     return row;
 }
 
-std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
+std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qint64 mostBytes)
 {
-    const int fd = fs.openForReading(path);
-    if (fd < 0)
-        throwInOutError(-fd, path, fs);
+    const int fd = openTextForReading(path, fs, true);
     QByteArray text;
-    const qint64 n = readWholeFile(fs, fd, text);
+    // One byte beyond the bound tells a list that passes it.
+    const qint64 n = mostBytes < 0 ? readWholeFile(fs, fd, text)
+                                   : readWholeFile(fs, fd, text, mostBytes + 1);
     fs.close(fd);
     if (n < 0)
         throwInOutError(int(-n), path, fs);
+    if (mostBytes >= 0 && n > mostBytes)
+        throw ListTooLarge(path, mostBytes);
 
     std::vector<Md5sumRow> rows;
     Md5sumLineReader reader;

@@ -1,6 +1,7 @@
 #include "listfile/ListFile.h"
 
 #include "files/Exception.h"
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
 #include "rows/ListRows.h"
@@ -88,9 +89,20 @@ QByteArray ListFileText(const ListRows &rows)
     return text;
 }
 
-void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs)
+qint64 defaultListMemoryBound()
 {
-    TextFileReader file(path, fs);
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 2;
+}
+
+void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs, const ListReading &how)
+{
+    TextFileReader file(path, fs, how.awaitWriter);
+    const qint64 bound = how.memoryBound == 0 ? defaultListMemoryBound() : how.memoryBound;
+    // A line is held up to four times while it becomes a row (the line with its spare room, the
+    // name joined to the folder, the row), so a line without end is stopped at a quarter.
+    file.setLongestLine(bound < 0 ? -1 : bound / 4);
+    qint64 taken = 0; // what the rows read so far take, as far as the bound is concerned
     const QByteArray folder = folderOf(path);
     // Reused from line to line: the rows keep their own copy.
     QByteArray line, fileName;
@@ -108,6 +120,9 @@ void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs)
             fileName.resize(folder.size() + name.size());
             std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
             std::memcpy(fileName.data() + folder.size(), name.data(), size_t(name.size()));
+            taken += RowMemory + fingerprint.size() + fileName.size();
+            if (bound >= 0 && taken > bound)
+                throw ListTooLarge(path, bound);
             if (row == 0) {
                 rows.setCell(0, FingerprintColumn, fingerprint);
                 rows.setCell(0, FileNameColumn, fileName);

@@ -251,6 +251,8 @@ private slots:
     void progressOnlyOnTerminal();
     void signalsAsShellsExpect_data();
     void threadShortageIsAnError();
+    void listsThatWaitNeverEndOrGrowTooLarge_data();
+    void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
 
 private:
@@ -1021,6 +1023,78 @@ void TestCheck::threadShortageIsAnError()
     }
     QVERIFY(partlyStarted);
     QVERIFY(passed);
+}
+
+void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
+{
+    QTest::addColumn<QByteArray>("script"); // run by bash in the scratch folder, "$QC" the program
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");    // its whole standard error, or how it starts
+    QTest::addColumn<bool>("underLimit");   // runs under a memory limit
+
+    const QByteArray tooLarge = "quorvid-check: -: too large for the memory available: its rows "
+                                "would take more than ";
+    QTest::addRow("size limit: the old list stays")
+        << QByteArray("prlimit --fsize=50 \"$QC\" --create -q week.fpt e.txt a.txt") << 2
+        << QByteArray("quorvid-check: week.fpt: File too large\n") << false;
+    QTest::addRow("FIFO whose writer opens a second later")
+        << QByteArray("mkfifo later; (sleep 1; cat week.fpt > later) & \"$QC\" -q later") << 0
+        << QByteArray() << false;
+    // Names in md5sum's format are paths: those of our format would lie in /dev/fd/.
+    QTest::addRow("md5sum's format from a process substitution a second late")
+        << QByteArray("\"$QC\" -q --md5sum <(sleep 1; md5sum a.txt e.txt)") << 0 << QByteArray()
+        << false;
+    QTest::addRow("/dev/zero: refused at once")
+        << QByteArray("\"$QC\" -q /dev/zero") << 2
+        << QByteArray("quorvid-check: /dev/zero: a character device, not a list file\n") << false;
+    QTest::addRow("md5sum's format, /dev/zero: refused at once")
+        << QByteArray("\"$QC\" -q --md5sum /dev/zero") << 2
+        << QByteArray("quorvid-check: /dev/zero: a character device, not a list file\n") << false;
+    // Piped, the bytes are no device: the memory bound stops them, under a limit of 1 GB.
+    QTest::addRow("endless zero bytes, one line without end")
+        << QByteArray("head -c 8G /dev/zero | \"$QC\" -q -") << 2 << tooLarge << true;
+    QTest::addRow("endless rows") << QByteArray("yes " + Hello + "+name | sed 's/$/\\r/' | \"$QC\" -q -")
+                                  << 2 << tooLarge << true;
+    QTest::addRow("md5sum's format, endless zero bytes")
+        << QByteArray("head -c 8G /dev/zero | \"$QC\" -q --md5sum -") << 2 << tooLarge << true;
+}
+
+void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, underLimit);
+#if defined(__SANITIZE_ADDRESS__)
+    if (underLimit)
+        QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#endif
+    const QByteArray list = Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n";
+    writeFile(path("week.fpt"), list);
+    const QStringList before = entriesOf(m_folder);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFile::decodeName(m_folder));
+    // A limit on the address space, as ulimit -v sets it: far below the machine's memory, so
+    // that only the bound can stop the list in time.
+    const QByteArray limited = underLimit ? "ulimit -v 1000000 && " : "";
+    process.start(QStringLiteral("bash"),
+                  {QStringLiteral("-c"), QString::fromUtf8(limited + script)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray shown = process.readAllStandardError();
+    if (err.endsWith('\n') || err.isEmpty())
+        QCOMPARE(shown, err);
+    else
+        QVERIFY2(shown.startsWith(err) && shown.endsWith(" MiB\n"), shown);
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(readFile(path("week.fpt")), list);
+    if (!script.contains("mkfifo"))
+        QCOMPARE(entriesOf(m_folder), before);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -1,3 +1,4 @@
+#include "files/MemoryBound.h"
 #include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
@@ -88,6 +89,10 @@ private slots:
     void sizeLimitKeepsOldList_data();
     void sizeLimitKeepsOldList();
     void loadAfterKilledSaveSaysWhereTheOldListIs();
+    void memoryBoundStopsReading_data();
+    void memoryBoundStopsReading();
+    void characterDeviceRefusedAtOnce();
+    void hugeListUnderMemoryLimitEndsInMessage();
     void loadLeavesWhatRowByRowGrowthLeaves_data();
     void loadLeavesWhatRowByRowGrowthLeaves();
     void loadGrowsTheGridInLinearWork_data();
@@ -876,6 +881,101 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
         QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
     }
+}
+
+void TestListFile::memoryBoundStopsReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("rowsKept"); // the rows read before the bound, then the one being read
+    // 59-byte lines: a row takes RowMemory + 47 + the folder and name.
+    QTest::addRow("rows") << bigList(5000) << -1;
+    QTest::addRow("one line without end") << QByteArray(200000, 'x') << 1;
+}
+
+void TestListFile::memoryBoundStopsReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, rowsKept);
+    const QByteArray list = path("big.fpt");
+    writeFile(list, content);
+    const qint64 bound = 100000;
+    const qint64 perRow = RowMemory + 47 + folderOf(list).size() + 9;
+    if (rowsKept < 0)
+        rowsKept = int(bound / perRow) + 1;
+
+    ListRows rows;
+    FaultyFileSystem fs;
+    try {
+        ReadListFile(rows, list, fs, {false, bound});
+        QFAIL("the list was read whole");
+    } catch (const ListTooLarge &e) {
+        QCOMPARE(QByteArray(e.what()),
+                 list + ": too large for the memory available: its rows would take more than "
+                        "1 MiB");
+    }
+    QCOMPARE(rows.size(), rowsKept);
+    QCOMPARE(fs.openDescriptors(), 0);
+    // In the window it is what the memory running out would be, said before it does.
+    RecordingErrorBox box;
+    guarded(box, [&] { ReadListFile(rows, list, fs, {false, bound}); });
+    QCOMPARE(box.shown, QStringList{"Out of memory."});
+    // Without the bound the same list is read whole.
+    rows = ListRows();
+    ReadListFile(rows, list, fs, {false, -1});
+    QCOMPARE(rows.size(), rowsKept == 1 ? 1 : 5000);
+}
+
+void TestListFile::characterDeviceRefusedAtOnce()
+{
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    RecordingErrorBox box;
+    FaultyFileSystem fs;
+    CellStore cells;
+    for (const char *device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        if (!QFile::exists(QLatin1String(device)))
+            continue;
+        chooser.answer({device});
+        guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
+        QCOMPARE(cells.RowCount(), 2);
+    }
+    QVERIFY(!box.shown.isEmpty());
+    QCOMPARE(box.shown, QStringList(box.shown.size(), QStringLiteral("File access denied.")));
+    QCOMPARE(fs.openDescriptors(), 0);
+    QVERIFY2(fs.log().count(FaultyFileSystem::Read) == 0, "a device was read");
+}
+
+void TestListFile::hugeListUnderMemoryLimitEndsInMessage()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#endif
+    // 8 GiB of zero bytes that take no disk: one line without end, far more than the limit.
+    const QByteArray list = path("huge.fpt");
+    {
+        QFile file(QFile::decodeName(writeFile(list, "")));
+        QVERIFY(file.resize(qint64(8) << 30));
+    }
+    const QByteArray shown = inChildProcess([&] {
+        // Far below the machine's memory, as ulimit -v sets it: the bound must come from it.
+        struct rlimit limits = {};
+        ::getrlimit(RLIMIT_AS, &limits);
+        limits.rlim_cur = rlim_t(1) << 30;
+        if (::setrlimit(RLIMIT_AS, &limits) != 0)
+            return QByteArrayLiteral("no limit set");
+        const qint64 available = availableMemory();
+        if (available <= 0 || available > qint64(1) << 30)
+            return "the memory available is said to be " + QByteArray::number(available);
+        FakeChooser chooser;
+        TOpenDialog dialog(chooser);
+        RecordingErrorBox box;
+        PosixFileSystem fs;
+        CellStore cells;
+        chooser.answer({list});
+        guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
+        return box.shown.join(QLatin1Char('|')).toUtf8();
+    });
+    QCOMPARE(shown, QByteArray("Out of memory."));
 }
 
 namespace {
