@@ -254,7 +254,7 @@ void TestMainWindow::everyCommandRunsItsHandler_data()
     QTest::addColumn<QString>("effect");
 
     const QString folder = QStringLiteral("<folder>");
-    const QString site = QString::fromLatin1(TMainDialog::SiteAddress);
+    const QString site = QStringLiteral("https://www.kelmaris.example/");
     const QString select = QStringLiteral("dialog Add Files To List");
     const QString load = QStringLiteral("dialog Load Files From List");
     const QString generate =
