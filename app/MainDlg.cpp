@@ -3,6 +3,8 @@
 #include "Identity.h"
 #include "app/AboutDlg.h"
 #include "app/Bevel.h"
+#include "app/FileDrop.h"
+#include "app/PictureButton.h"
 #include "app/Pictures.h"
 #include "app/ProgramValues.h"
 #include "fingerprints/Fingerprints.h"
@@ -17,6 +19,9 @@
 #include "platform/StatusCodes.h"
 #include "settings/SettingsStore.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -33,7 +38,6 @@ constexpr int ToolBarHeight = 33;
 constexpr int StatusBarHeight = 19;
 constexpr int ClientWidth = 632;
 constexpr int ClientHeight = 410;
-constexpr int ButtonPictureSize = 20;
 
 // Texts handed to the help and shell calls are cut after their 255th character.
 QByteArray cut255(const QByteArray &text)
@@ -73,6 +77,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
     layout->addWidget(m_panel3, 1);
     createStatusBar();
     createMenus();
+    setAcceptDrops(true);
 
     // The design size: a client area of 632 x 410 below the menu bar, the grid area 632 x 358.
     resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
@@ -113,13 +118,10 @@ void TMainDialog::createToolBar()
 QToolButton *TMainDialog::addButton(const char *name, const char *picture, const QString &hint,
                                     int left, void (TMainDialog::*handler)())
 {
-    auto *button = new QToolButton(m_panel2);
+    auto *button = new TPictureButton(m_panel2);
     button->setObjectName(QLatin1String(name));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture))));
-    // The 24 x 24 picture would cover the frame of its 26 x 26 button; shown a little smaller,
-    // it sits inside the frame with a pixel to spare in every style we know.
-    button->setIconSize(QSize(ButtonPictureSize, ButtonPictureSize));
+    button->setIcon(pictureIcon(QLatin1String(picture)));
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->setGeometry(left, 4, 26, 26);
@@ -139,11 +141,8 @@ void TMainDialog::createGrid()
     m_sortGrid->setAccessibleName(QStringLiteral("Fingerprint list"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
-    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
-    QPalette black = m_sortGrid->palette();
-    black.setColor(QPalette::Text, Qt::black);
-    black.setColor(QPalette::Base, Qt::white);
-    m_sortGrid->setPalette(black);
+    // The cells take the palette's base and text colours, as the grid took the system's window
+    // colours: a dark scheme gives light text on a dark grid.
     layout->addWidget(m_sortGrid);
 
     m_panel3->installEventFilter(this); // its resizing runs the column-width rule
@@ -371,6 +370,57 @@ void TMainDialog::Load1Click()
     guard([this] {
         LoadList(*m_openDialog, m_values.DialogFilter, *m_cells, m_services.fileSystem);
     });
+}
+
+void TMainDialog::OpenList(const QByteArray &path)
+{
+    guard([&] { LoadListFile(path, *m_cells, m_services.fileSystem); });
+}
+
+namespace {
+
+// A drop only ever copies: taking the files away (a move) is no way to list them.
+bool acceptAsCopy(QDropEvent *event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+void TMainDialog::dragEnterEvent(QDragEnterEvent *event)
+{
+    m_dropTakesFiles = false;
+    guard([&] {
+        m_dropTakesFiles = DroppedFiles(*event->mimeData(), m_services.fileSystem).has_value();
+    });
+    if (!m_dropTakesFiles || !acceptAsCopy(event))
+        event->ignore();
+}
+
+void TMainDialog::dragMoveEvent(QDragMoveEvent *event)
+{
+    // The source proposes another action as keys are pressed: it stays a copy, or nothing.
+    if (!m_dropTakesFiles || !acceptAsCopy(event))
+        event->ignore();
+}
+
+void TMainDialog::dropEvent(QDropEvent *event)
+{
+    guard([&] {
+        // Looked at again: a file may have gone since the drag came in.
+        const std::optional<QList<QByteArray>> files =
+            DroppedFiles(*event->mimeData(), m_services.fileSystem);
+        if (!files || !acceptAsCopy(event)) {
+            event->ignore();
+            return;
+        }
+        FillListWithFiles(*files, *m_cells);
+    });
+    m_dropTakesFiles = false;
 }
 
 void TMainDialog::Exit1Click()

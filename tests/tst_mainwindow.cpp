@@ -1,7 +1,9 @@
 #include "app/AboutDlg.h"
+#include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
+#include "support/Contrast.h"
 #include "support/DarkTheme.h"
 #include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
@@ -12,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -29,6 +33,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +82,8 @@ private slots:
     void columnRuleUndoesDividerDoubleClick_data();
     void columnRuleUndoesDividerDoubleClick();
     void headerRowIs24High();
-    void blackTextOnWhiteInDarkTheme();
+    void colorsFromThePalette_data();
+    void colorsFromThePalette();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
     void longNameEditedInPlace_data();
@@ -84,6 +91,13 @@ private slots:
     void statusTipSaysWhyRowFailed();
     void statusTipStaysTrueAndReachesAssistiveTechnology();
     void openEditorShowsWhatGenerateAndVerifyWrote();
+    void listOpenedAsLoadReadsIt();
+    void missingListOpenedShowsError();
+    void fileUris_data();
+    void fileUris();
+    void droppedFilesMakeFreshList();
+    void dropsRefused_data();
+    void dropsRefused();
 
 private:
     void triggerItem(const char *name);
@@ -229,7 +243,8 @@ void TestMainWindow::toolBar()
     QCOMPARE(button->accessibleName(), hint);
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
-    QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(24, 24)}); // its own picture
+    // Its own picture, and the same drawn at twice the size.
+    QCOMPARE(button->icon().availableSizes(), (QList<QSize>{QSize(24, 24), QSize(48, 48)}));
     QVERIFY(!button->icon().isNull());
 }
 
@@ -692,63 +707,127 @@ void TestMainWindow::headerRowIs24High()
              24);
 }
 
-void TestMainWindow::blackTextOnWhiteInDarkTheme()
+void TestMainWindow::colorsFromThePalette_data()
 {
-    const DarkTheme theme;
-    auto window = m_fx->makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    TSortGrid *grid = window->SortGrid1();
-    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor); // the editor that is always open
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Qt's default light palette") << false;
+    QTest::addRow("a dark palette") << true;
+}
 
-    // The cells are painted with the grid's palette on its viewport's ground; the editor with
-    // its own palette. Each pair is black on white in every state of the window.
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(grid->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(grid->viewport()->palette().color(group, grid->viewport()->backgroundRole()),
-                 QColor(Qt::white));
-        QCOMPARE(editor->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(editor->palette().color(group, QPalette::Base), QColor(Qt::white));
+void TestMainWindow::colorsFromThePalette()
+{
+    // The window as a user has it, with every kind of text in it, in a light and a dark scheme:
+    // the grid takes the palette's base and text colours, and every text stands out from its
+    // ground by at least 4.5:1 in the picture of the window.
+    QFETCH(bool, dark);
+    std::optional<DarkTheme> theme;
+    if (dark)
+        theme.emplace();
+    WindowFixture fx;
+    const QList<QByteArray> files = {writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+                                     writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
+    fx.chooser.answer(files);
+    auto window = fx.makeWindow();
+    window->findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("GenerateFingerprints1"))->trigger();
+    writeFile(QFile::decodeName(files[1]), "changed");
+    window->findChild<QAction *>(QStringLiteral("VerifyFingerprints1"))->trigger();
+    QVERIFY(showAsUsed(*window));
+    TSortGrid *grid = window->SortGrid1();
+    QCOMPARE(grid->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(grid->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+
+    // The open editor's text as typed, not as selected: a selection takes the palette's
+    // highlight colours, which are the desktop's to choose.
+    QLineEdit *editor = shownEditor(*grid);
+    QVERIFY(editor);
+    editor->deselect();
+    QCoreApplication::processEvents();
+    const QImage picture = window->grab().toImage();
+    const auto in = [&](const QWidget *widget, const QRect &rect) {
+        return QRect(widget->mapTo(window.get(), rect.topLeft()), rect.size());
+    };
+    struct Text
+    {
+        const char *what;
+        QRect area;
+    };
+    QList<Text> texts;
+    for (int col = 0; col < 3; ++col) {
+        texts.append({"header", in(grid->horizontalHeader()->viewport(),
+                                  QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
+                                        grid->columnWidth(col), 24))});
+        for (int row = 0; row < 2; ++row)
+            texts.append({"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
     }
-    // Everything else follows the theme: the window, the header row, the status line.
-    QCOMPARE(window->palette().color(QPalette::Window), DarkTheme::Ground);
-    QCOMPARE(grid->horizontalHeader()->palette().color(QPalette::ButtonText), DarkTheme::Ink);
-    auto *status = window->findChild<QLabel *>(QStringLiteral("StatusText"));
-    QCOMPARE(status->palette().color(status->foregroundRole()), DarkTheme::Ink);
+    texts.append({"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
+                                    window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
+    const QMenuBar *menus = window->menuBar();
+    texts.append({"menu bar", in(menus, menus->actionGeometry(menus->actions().first()))});
+    for (const Text &text : texts) {
+        const TextPixels shown = textPixels(picture, text.area);
+        QVERIFY2(shown.contrast() >= 4.5,
+                 qPrintable(QStringLiteral("%1 at %2,%3: %4 on %5, %6:1")
+                                .arg(QLatin1String(text.what))
+                                .arg(text.area.x())
+                                .arg(text.area.y())
+                                .arg(QColor(shown.ink).name(), QColor(shown.ground).name())
+                                .arg(shown.contrast(), 0, 'f', 2)));
+    }
+    // A cell that is not current shows the palette's base as its ground: dark in a dark scheme.
+    const TextPixels cell = textPixels(picture, texts.at(1).area); // Status of row 1, "OK"
+    QCOMPARE(QColor(cell.ground), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(relativeLuminance(cell.ground) < 0.2, dark);
 }
 
 void TestMainWindow::toolBarPicturesInsideFrames()
 {
+    // Each button shows its 24 x 24 picture pixel for pixel, not scaled (which would blend its
+    // 16 colours into many), inside a frame of one pixel that the picture leaves alone, pressed
+    // or not. For a screen of two device pixels to a pixel, the icon gives the picture drawn at
+    // 48 x 48.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    for (const char *name : {"ButSelect", "ButLoad", "ButGenerate", "ButVerify"}) {
+    const QList<std::pair<const char *, const char *>> buttons = {
+        {"ButSelect", "select"}, {"ButLoad", "load"}, {"ButGenerate", "generate"},
+        {"ButVerify", "verify"}};
+    for (const auto &[name, picture] : buttons) {
         auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
         QCOMPARE(button->size(), QSize(26, 26));
-        // Where the style draws the picture: centred in the button's bevel less its frame,
-        // shifted while pressed.
-        QStyleOptionToolButton option;
-        option.initFrom(button);
-        option.rect = button->rect();
-        option.subControls = QStyle::SC_ToolButton;
-        option.toolButtonStyle = button->toolButtonStyle();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QStyle *style = button->style();
-        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        const QRect contents =
-            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, button)
-                .adjusted(frame, frame, -frame, -frame);
-        const QSize picture = button->icon().actualSize(button->iconSize());
-        const QRect drawn =
-            QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, picture, contents);
-        const QPoint shift(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, button),
-                           style->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, button));
-        // A pixel clear of the frame, pressed or not.
-        const QRect clear = contents.adjusted(1, 1, -1, -1);
-        QVERIFY2(clear.contains(drawn) && clear.contains(drawn.translated(shift)), name);
-        QVERIFY2(picture.width() >= 16, name); // still a picture, not a dot
+        const QImage own = QImage(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture)))
+                               .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(own.size(), QSize(24, 24));
+        for (bool pressed : {false, true}) {
+            button->setDown(pressed);
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown.size(), QSize(26, 26));
+            int differing = 0; // of the picture's pixels that are not transparent
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x)
+                    if (qAlpha(own.pixel(x, y)) != 0 && shown.pixel(x + 1, y + 1) != own.pixel(x, y))
+                        ++differing;
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(differing)));
+            // The frame: one colour along the top and left, another along the bottom and
+            // right, swapped when pressed, and no pixel of the picture on it.
+            const QPalette &colours = button->palette();
+            const QRgb light = colours.color(QPalette::Light).rgb();
+            const QRgb dark = colours.color(QPalette::Dark).rgb();
+            for (int i = 0; i < 25; ++i) {
+                QCOMPARE(shown.pixel(i, 0), pressed ? dark : light);
+                QCOMPARE(shown.pixel(0, i), pressed ? dark : light);
+                QCOMPARE(shown.pixel(25, i + 1), pressed ? light : dark);
+                QCOMPARE(shown.pixel(i + 1, 25), pressed ? light : dark);
+            }
+        }
+        button->setDown(false);
+        const QPixmap twice = button->icon().pixmap(QSize(24, 24), 2.0);
+        QCOMPARE(twice.size(), QSize(48, 48));
+        QCOMPARE(twice.toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/pictures/%1@2x.xpm").arg(QLatin1String(picture)))
+                     .convertToFormat(QImage::Format_ARGB32));
     }
 }
 
@@ -994,6 +1073,214 @@ void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
     QTRY_VERIFY(shownEditor(*grid));
     triggerItem("VerifyFingerprints1");
     QTRY_COMPARE(shownEditor(*grid)->text(), QStringLiteral("OK"));
+}
+
+namespace {
+
+// A grid that a command has worked on: a Select of two files, one verified.
+void fillWithVerifiedRows(CellStore &cells)
+{
+    cells.SetRowCount(3);
+    cells.SetCells(StatusColumn, 1, "OK");
+    cells.SetCells(FingerprintColumn, 1, EmptyFileFingerprint);
+    cells.SetCells(FileNameColumn, 1, "/elsewhere/one");
+    cells.SetCells(FileNameColumn, 2, "/elsewhere/two");
+}
+
+} // namespace
+
+void TestMainWindow::listOpenedAsLoadReadsIt()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray list = writeFile(folder + "week.fpt", "AA:BB+one.txt\r\n+sub/two \xff\r\n");
+    fillWithVerifiedRows(m_window->Cells());
+    m_fx->values.ListFileName = "/lists/saved.fpt";
+
+    m_window->OpenList(list);
+
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                    {"", "AA:BB", folder + "one.txt"},
+                                    {"", "", folder + "sub/two \xff"}}));
+    // Only the grid changes, as with Load: the current list file, Save and the dialog stay.
+    QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
+    QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("SaveFingerprints1"))->isEnabled());
+    QVERIFY(m_fx->chooser.requests.isEmpty());
+    QVERIFY(m_window->OpenDialog().Files.isEmpty());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void TestMainWindow::missingListOpenedShowsError()
+{
+    QTemporaryDir dir;
+    fillWithVerifiedRows(m_window->Cells());
+
+    m_window->OpenList(QFile::encodeName(dir.filePath(QStringLiteral("missing.fpt"))));
+    m_window->OpenList(QFile::encodeName(dir.filePath(QStringLiteral("gone/missing.fpt"))));
+    m_window->OpenList(QFile::encodeName(dir.path()));
+
+    QCOMPARE(m_fx->errorBox.shown,
+             (QStringList{QStringLiteral("File not found."), QStringLiteral("Invalid filename."),
+                          QStringLiteral("File access denied.")}));
+    // The grid was reset before the list could not be read, as after a failed Load.
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"}, {"", "", ""}}));
+}
+
+void TestMainWindow::fileUris_data()
+{
+    QTest::addColumn<QByteArray>("uri");
+    QTest::addColumn<std::optional<QByteArray>>("path");
+    const std::optional<QByteArray> none;
+    QTest::addRow("empty host") << QByteArray("file:///tmp/a.txt")
+                                << std::optional<QByteArray>("/tmp/a.txt");
+    QTest::addRow("localhost") << QByteArray("file://localhost/tmp/a")
+                               << std::optional<QByteArray>("/tmp/a");
+    QTest::addRow("no authority") << QByteArray("file:/tmp/a")
+                                  << std::optional<QByteArray>("/tmp/a");
+    QTest::addRow("scheme in capitals")
+        << QByteArray("FILE:///a") << std::optional<QByteArray>("/a");
+    QTest::addRow("escapes decoded to bytes") << QByteArray("file:///t/a%20b%23%25%FF%0A.txt")
+                                              << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
+    QTest::addRow("plus stays a plus")
+        << QByteArray("file:///t/a+b") << std::optional<QByteArray>("/t/a+b");
+    QTest::addRow("another host") << QByteArray("file://far.example/tmp/a") << none;
+    QTest::addRow("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
+    QTest::addRow("a zero byte") << QByteArray("file:///t/a%00b") << none;
+    QTest::addRow("no path") << QByteArray("file://") << none;
+    QTest::addRow("relative") << QByteArray("file:a.txt") << none;
+    QTest::addRow("scheme only in part") << QByteArray("fil") << none;
+}
+
+void TestMainWindow::fileUris()
+{
+    QFETCH(QByteArray, uri);
+    QFETCH(std::optional<QByteArray>, path);
+    QCOMPARE(LocalPathOfUri(uri), path);
+}
+
+namespace {
+
+// A drag as it comes over the window and is let go: the enter, and the drop once it was taken.
+// Returns whether the window took the drop, and the action it took it with.
+struct DropAnswer
+{
+    bool enterAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+DropAnswer dropOn(QWidget &window, const QMimeData &data, Qt::DropActions actions)
+{
+    DropAnswer answer;
+    const QPoint middle = window.rect().center();
+    QDragEnterEvent enter(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    answer.enterAccepted = enter.isAccepted();
+    answer.enterAction = enter.dropAction();
+    QDropEvent drop(middle, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    answer.dropAccepted = drop.isAccepted();
+    answer.dropAction = drop.dropAction();
+    return answer;
+}
+
+// An empty file whose name may be any bytes (QFile would take the name through text).
+QByteArray makeEmptyFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        qFatal("cannot make the fixture %s", path.constData());
+    ::close(fd);
+    return path;
+}
+
+QByteArray uriOf(const QByteArray &path)
+{
+    return "file://" + path.toPercentEncoding("/");
+}
+
+} // namespace
+
+void TestMainWindow::droppedFilesMakeFreshList()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArrayList files{writeFile(folder + "b c#.txt", "x"),
+                               makeEmptyFile(folder + "\xff\xfe name"),
+                               writeFile(folder + "a.fpt", "")};
+    fillWithVerifiedRows(m_window->Cells());
+    m_fx->values.ListFileName = "/lists/saved.fpt";
+
+    QMimeData data;
+    // As a file manager sends them: lines ending in CR LF, a comment allowed, the paths as text
+    // beside them.
+    data.setData(QStringLiteral("text/uri-list"), "# three files\r\n" + uriOf(files[0]) + "\r\n" +
+                                                      uriOf(files[1]) + "\r\n" + uriOf(files[2]) +
+                                                      "\r\n");
+    data.setText(QString::fromUtf8(files.join('\n')));
+    // The source proposes a move, as between two folders of one disk: the files must stay.
+    const DropAnswer answer = dropOn(*m_window, data, Qt::MoveAction | Qt::CopyAction);
+
+    QVERIFY(answer.enterAccepted);
+    QCOMPARE(answer.enterAction, Qt::CopyAction);
+    QVERIFY(answer.dropAccepted);
+    QCOMPARE(answer.dropAction, Qt::CopyAction);
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                    {"", "", files[0]},
+                                    {"", "", files[1]},
+                                    {"", "", files[2]}}));
+    QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
+    QVERIFY(m_fx->chooser.requests.isEmpty());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void TestMainWindow::dropsRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes"); // "<file>" and "<folder>" stand for the fixture's
+    QTest::addColumn<int>("actions");
+    const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    const QString uris = QStringLiteral("text/uri-list");
+    QTest::addRow("text") << QStringLiteral("text/plain") << QByteArray("<file>") << copyOrMove;
+    QTest::addRow("a web address")
+        << uris << QByteArray("https://www.kelmaris.example/\r\n") << copyOrMove;
+    QTest::addRow("a web address among files")
+        << uris << QByteArray("<file>\r\nhttps://www.kelmaris.example/\r\n<file>\r\n")
+        << copyOrMove;
+    QTest::addRow("a folder") << uris << QByteArray("<folder>\r\n") << copyOrMove;
+    QTest::addRow("a missing file") << uris << QByteArray("<folder>missing\r\n") << copyOrMove;
+    QTest::addRow("a file of another host")
+        << uris << QByteArray("file://far.example/etc/hostname\r\n") << copyOrMove;
+    QTest::addRow("no file at all") << uris << QByteArray("# nothing\r\n") << copyOrMove;
+    QTest::addRow("files offered for a move only")
+        << uris << QByteArray("<file>\r\n") << int(Qt::MoveAction);
+}
+
+void TestMainWindow::dropsRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, actions);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray file = writeFile(folder + "a.txt", "x");
+    bytes.replace("<file>", format == QLatin1String("text/plain") ? file : uriOf(file));
+    bytes.replace("<folder>", uriOf(folder));
+    fillWithVerifiedRows(m_window->Cells());
+    const QList<QByteArrayList> before = gridRows(m_window->Cells());
+
+    QMimeData data;
+    data.setData(format, bytes);
+    const DropAnswer answer = dropOn(*m_window, data, Qt::DropActions(actions));
+
+    QVERIFY(!answer.enterAccepted);
+    QVERIFY(!answer.dropAccepted);
+    QCOMPARE(gridRows(m_window->Cells()), before);
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
