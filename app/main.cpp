@@ -22,11 +22,11 @@ int main(int argc, char *argv[])
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    PosixFileSystem fileSystem;
-    FileRegistry registry(FileRegistry::defaultStorePath(), fileSystem);
+    NativeFileSystem fileSystem;
+    const std::unique_ptr<Registry> registry = systemRegistry(fileSystem);
     ThreadSleeper sleeper;
 
     QuorvidProgram program(
-        {chooser, errorBox, beeper, shell, registry, fileSystem, programFolder()}, sleeper);
+        {chooser, errorBox, beeper, shell, *registry, fileSystem, programFolder()}, sleeper);
     return program.run();
 }

@@ -5,6 +5,7 @@
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "files/FileQuery.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
@@ -15,13 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,9 +69,9 @@ bool progressShown(const Options &options)
 
 qint64 sizeOf(const QByteArray &path)
 {
-    struct stat info
-    {};
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
+    int error = 0;
+    const auto status = pathStatus(path, error);
+    return status && status->kind == PathStatus::Regular ? status->size : 0;
 }
 
 // Digests paths in order with a progress line; done(i, result) for each.
@@ -112,7 +111,7 @@ struct Row
 
 int verify(const Options &options)
 {
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     bool listFailed = false;
     qint64 notChecked = 0;
     std::vector<Row> rows;
@@ -180,50 +179,38 @@ int verify(const Options &options)
     return nok > 0 || notChecked > 0 ? 1 : 0;
 }
 
-struct FileIdentity
+std::optional<FileIdentity> identityOf(const QByteArray &path, int &error)
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
+    const auto status = pathStatus(path, error);
+    return status ? std::optional(status->identity) : std::nullopt;
+}
 
 std::optional<FileIdentity> identityOf(const QByteArray &path)
 {
-    struct stat info
-    {};
-    if (::stat(path.isEmpty() ? "." : path.constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
+    int error = 0;
+    return identityOf(path, error);
 }
 
-// The regular files that lie directly in folder, in the byte order of their names.
+// The regular files that lie directly in folder, in the byte order of their names, less skip.
+// A name that no list can hold is refused through refuse.
 std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<FileIdentity> skip,
-                                       int &error)
+                                       int &error,
+                                       const std::function<void(const QByteArray &)> &refuse)
 {
     std::vector<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        error = errno;
-        return names;
+    for (FolderEntry &entry : ::regularFilesIn(folder, error)) {
+        if (skip && *skip == entry.identity)
+            continue;
+        if (!entry.hasText) {
+            refuse(entry.name);
+            continue;
+        }
+        names.push_back(std::move(entry.name));
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat info
-        {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (skip && *skip == FileIdentity{info.st_dev, info.st_ino})
-            continue;
-        names.push_back(name);
-    }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    const QByteArray prefix = nameStart(folder) == folder.size() ? folder : folder + '/';
     for (QByteArray &name : names)
         name.prepend(prefix);
-    error = 0;
     return names;
 }
 
@@ -232,8 +219,8 @@ int create(const Options &options)
     const QByteArray &list = options.list;
     const QByteArray listFolder = folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
-    const std::optional<FileIdentity> folderId = identityOf(listFolder);
-    const int folderError = errno;
+    int folderError = 0;
+    const std::optional<FileIdentity> folderId = identityOf(listFolder, folderError);
     const std::optional<FileIdentity> listId = identityOf(list);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
@@ -268,28 +255,30 @@ int create(const Options &options)
 
     std::vector<QByteArray> paths;
     for (const QByteArray &operand : options.operands) {
-        struct stat info
-        {};
-        if (::stat(operand.constData(), &info) != 0) {
-            const int error = errno;
+        int error = 0;
+        const auto status = pathStatus(operand, error);
+        if (!status) {
             refuse(operand, error == ENOENT || error == ENOTDIR
                                 ? verdictReason(RowVerdict::Missing)
                                 : verdictReason(RowVerdict::Unreadable, error));
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
-            if (!options.md5sum && !(FileIdentity{info.st_dev, info.st_ino} == *folderId)) {
+        if (status->kind == PathStatus::Folder) {
+            if (!options.md5sum && !(status->identity == *folderId)) {
                 refuse(operand, elsewhere);
                 continue;
             }
-            int error = 0;
-            for (QByteArray &path : regularFilesIn(operand, listId, error))
+            const auto noText = [&](const QByteArray &name) {
+                refuse(operand + '/' + name,
+                       QStringLiteral("its name has no UTF-8 form, which a list needs"));
+            };
+            for (QByteArray &path : regularFilesIn(operand, listId, error, noText))
                 paths.push_back(std::move(path));
             if (error)
                 refuse(operand, verdictReason(RowVerdict::Unreadable, error));
             continue;
         }
-        if (!S_ISREG(info.st_mode)) {
+        if (status->kind != PathStatus::Regular) {
             refuse(operand, verdictReason(RowVerdict::NotRegular));
             continue;
         }
@@ -316,7 +305,7 @@ int create(const Options &options)
         return 2;
     }
 
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     try {
         const Interrupts::WritingGuard writing;
         if (options.md5sum) {

@@ -8,16 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include <sched.h>
-
-int processorCount()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
                    const std::function<void()> &waiting, int interval)
 {

@@ -1,4 +1,5 @@
 #include "check/Check.h"
+#include "check/CommandLine.h"
 #include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -20,7 +22,11 @@ void onStop()
 int main(int argc, char **argv)
 {
     Interrupts::install(onStop);
-    const Options options = parseOptions(argc - 1, argv + 1);
+    const QList<QByteArray> arguments = commandLineArguments(argc, argv);
+    std::vector<const char *> pointers;
+    for (const QByteArray &argument : arguments)
+        pointers.push_back(argument.constData());
+    const Options options = parseOptions(int(pointers.size()), pointers.data());
     if (!options.error.isEmpty()) {
         const QByteArray text = "quorvid-check: " + options.error.toLocal8Bit() +
                                 "\nTry 'quorvid-check --help' for more.\n";

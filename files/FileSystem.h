@@ -54,6 +54,7 @@ public:
     virtual QByteArray resolveLinks(const QByteArray &path) = 0;
 };
 
+#ifndef Q_OS_WIN
 // The file system through POSIX calls; EINTR is retried.
 class PosixFileSystem final : public FileSystem
 {
@@ -78,3 +79,37 @@ public:
     int folderWritable(const QByteArray &folder) override;
     QByteArray resolveLinks(const QByteArray &path) override;
 };
+using NativeFileSystem = PosixFileSystem;
+#else
+// The file system through Windows' wide-character calls: path bytes are UTF-8 (or, when they are
+// no valid UTF-8, the ANSI code page), so no name passes through the ANSI code page on its way
+// out. Descriptors are C run-time descriptors over Windows handles; errors are errno values or
+// WindowsErrorBase + Windows' code. Files are opened sharing read, write and delete access, as
+// the program never locks a file against others. A temporary replaces its target through
+// ReplaceFileW, which keeps the target's attributes, security and streams; an unnamed file
+// cannot be made.
+class WindowsFileSystem final : public FileSystem
+{
+public:
+    int openForReading(const QByteArray &path) override;
+    int openExistingForWriting(const QByteArray &path) override;
+    int createNew(const QByteArray &path) override;
+    int createUnnamed(const QByteArray &folder) override;
+    int linkUnnamed(int fd, const QByteArray &path) override;
+    qint64 read(int fd, char *buffer, qint64 size) override;
+    qint64 write(int fd, const char *data, qint64 size) override;
+    int status(int fd, Status &status) override;
+    int setMode(int fd, unsigned mode) override;
+    int setGroup(int fd, unsigned group) override;
+    int allocate(int fd, qint64 size) override;
+    int truncate(int fd, qint64 size) override;
+    int sync(int fd) override;
+    int close(int fd) override;
+    int rename(const QByteArray &from, const QByteArray &to) override;
+    int remove(const QByteArray &path) override;
+    bool isFolder(const QByteArray &path) override;
+    int folderWritable(const QByteArray &folder) override;
+    QByteArray resolveLinks(const QByteArray &path) override;
+};
+using NativeFileSystem = WindowsFileSystem;
+#endif

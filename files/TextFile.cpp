@@ -1,6 +1,7 @@
 #include "files/TextFile.h"
 
 #include "files/Paths.h"
+#include "files/SystemError.h"
 
 #include <QRandomGenerator>
 
@@ -28,7 +29,7 @@ QString EInOutError::messageFor(int errorCode, bool folderExists)
     case EISDIR: // Windows says so for a folder where a file is expected
         return QStringLiteral("File access denied");
     default:
-        return QStringLiteral("I/O error %1").arg(errorCode);
+        return QStringLiteral("I/O error %1").arg(shownErrorNumber(errorCode));
     }
 }
 

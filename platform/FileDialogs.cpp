@@ -1,11 +1,8 @@
 #include "platform/FileDialogs.h"
 
+#include "files/FileQuery.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
-
-#include <QFile>
-
-#include <dirent.h>
 
 QStringList qtNameFilters(const QString &filter)
 {
@@ -30,24 +27,14 @@ QStringList qtNameFilters(const QString &filter)
 
 int namesNotUtf8(const QByteArray &folder)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return 0;
-    int count = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) != name)
-            ++count;
-    }
-    ::closedir(dir);
-    return count;
+    return namesWithoutText(folder);
 }
 
 bool FileRequest::refuses(const QByteArray &path) const
 {
     if (!options.testFlag(ofPathMustExist))
         return false;
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     return !fs.isFolder(folderOf(path));
 }
 

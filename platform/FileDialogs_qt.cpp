@@ -1,5 +1,7 @@
 #include "platform/FileDialogs.h"
 
+#include "files/PathText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -37,7 +39,7 @@ public:
             m_unlisted->setWordWrap(true);
             grid->addWidget(m_unlisted, grid->rowCount(), 0, 1, grid->columnCount());
         }
-        const int count = namesNotUtf8(QFile::encodeName(folder));
+        const int count = namesNotUtf8(pathFromText(folder));
         m_unlisted->setText(
             count == 1 ? tr("1 file in this folder is not listed: its name is not UTF-8.")
                        : tr("%1 files in this folder are not listed: their names are not UTF-8.")
@@ -50,7 +52,7 @@ public:
         const QStringList files = selectedFiles();
         if (fileMode() == QFileDialog::AnyFile && !files.isEmpty()) {
             const QFileInfo info(files.first());
-            if (!info.isDir() && m_request.refuses(QFile::encodeName(files.first()))) {
+            if (!info.isDir() && m_request.refuses(pathFromText(files.first()))) {
                 QMessageBox::warning(this, windowTitle(),
                                      tr("%1\nPath does not exist.\nCheck the path and try again.")
                                          .arg(QDir::toNativeSeparators(files.first())));
@@ -86,7 +88,7 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
         dialog.setNameFilters(nameFilters);
 
     if (!request.fileName.isEmpty()) {
-        const QString proposed = QFile::decodeName(request.fileName);
+        const QString proposed = textOfPath(request.fileName);
         const QFileInfo info(proposed);
         if (info.isAbsolute())
             dialog.selectFile(proposed);
@@ -98,7 +100,20 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     QList<QByteArray> files;
-    for (const QString &file : dialog.selectedFiles())
-        files << QFile::encodeName(file);
+    QStringList lost;
+    for (const QString &file : dialog.selectedFiles()) {
+        if (pathKeepsText(file))
+            files << pathFromText(file);
+        else
+            lost << QDir::toNativeSeparators(file);
+    }
+    // A name that would not come back whole is never taken silently.
+    if (!lost.isEmpty())
+        QMessageBox::warning(m_parent, request.title,
+                             QObject::tr("These files cannot be taken, since their names cannot "
+                                         "be kept as they are:\n%1")
+                                 .arg(lost.join(QLatin1Char('\n'))));
+    if (files.isEmpty() && !lost.isEmpty())
+        return std::nullopt;
     return files;
 }

@@ -24,9 +24,10 @@ SettingsStore::~SettingsStore()
     Release();
 }
 
-std::optional<Registry::Key> SettingsStore::open(Registry::Key parent, const QByteArray &subKey)
+std::optional<Registry::Key> SettingsStore::open(Registry::Key parent, const QByteArray &subKey,
+                                                 Registry::Access access)
 {
-    const auto key = m_registry.openKey(parent, subKey, Registry::Access::KeyAllAccess);
+    const auto key = m_registry.openKey(parent, subKey, access);
     if (key)
         m_openKeys.append(*key);
     return key;
@@ -115,7 +116,9 @@ bool SettingsStore::CheckBrowser()
         close(*m_programKey);
         m_programKey.reset();
     }
-    return open(Registry::HkeyClassesRoot, BrowserKeyPath).has_value();
+    // For reading: the key lies in the machine's part of the classes, where a normal user may
+    // not have full access, and the program never changes it.
+    return open(Registry::HkeyClassesRoot, BrowserKeyPath, Registry::Access::KeyRead).has_value();
 }
 
 void SettingsStore::Release()

@@ -237,3 +237,8 @@ bool FileRegistry::desktopHasHttpHandler()
     }
     return false;
 }
+
+std::unique_ptr<Registry> systemRegistry(FileSystem &fs)
+{
+    return std::make_unique<FileRegistry>(FileRegistry::defaultStorePath(), fs);
+}

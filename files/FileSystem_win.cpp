@@ -1,0 +1,230 @@
+#include "files/FileSystem.h"
+
+#include "files/Paths.h"
+#include "files/WinText_win.h"
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE handleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+int resultOf(BOOL ok)
+{
+    return ok ? 0 : -lastError();
+}
+
+// A handle as a C run-time descriptor, which then owns it.
+int descriptorOf(HANDLE handle, int flags)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return -lastError();
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return -EMFILE;
+    }
+    return fd;
+}
+
+int open(const QByteArray &path, DWORD access, DWORD disposition, int flags)
+{
+    if (path.isEmpty())
+        return -ENOENT;
+    const std::wstring name = widePath(path);
+    return descriptorOf(::CreateFileW(name.c_str(), access, ShareAll, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr),
+                        flags);
+}
+
+std::wstring folderName(const QByteArray &folder)
+{
+    return folder.isEmpty() ? std::wstring(L".") : widePath(folder);
+}
+
+} // namespace
+
+int WindowsFileSystem::openForReading(const QByteArray &path)
+{
+    return open(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+}
+
+int WindowsFileSystem::openExistingForWriting(const QByteArray &path)
+{
+    // Reading too, so that the file's information can be asked for.
+    return open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR);
+}
+
+int WindowsFileSystem::createNew(const QByteArray &path)
+{
+    return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR);
+}
+
+int WindowsFileSystem::createUnnamed(const QByteArray &)
+{
+    return -EOPNOTSUPP;
+}
+
+int WindowsFileSystem::linkUnnamed(int, const QByteArray &)
+{
+    return -EOPNOTSUPP;
+}
+
+qint64 WindowsFileSystem::read(int fd, char *buffer, qint64 size)
+{
+    DWORD done = 0;
+    const DWORD asked = DWORD(std::min<qint64>(size, INT_MAX));
+    if (!::ReadFile(handleOf(fd), buffer, asked, &done, nullptr)) {
+        // The writer of a pipe has gone: the end of the input.
+        if (::GetLastError() == ERROR_BROKEN_PIPE)
+            return 0;
+        return -lastError();
+    }
+    return qint64(done);
+}
+
+qint64 WindowsFileSystem::write(int fd, const char *data, qint64 size)
+{
+    DWORD done = 0;
+    const DWORD asked = DWORD(std::min<qint64>(size, INT_MAX));
+    if (!::WriteFile(handleOf(fd), data, asked, &done, nullptr))
+        return -lastError();
+    return qint64(done);
+}
+
+int WindowsFileSystem::status(int fd, Status &status)
+{
+    const HANDLE handle = handleOf(fd);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        status = Status{};
+        return 0;
+    }
+    if (!::GetFileInformationByHandle(handle, &info))
+        return -lastError();
+    status.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    status.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.links = unsigned(info.nNumberOfLinks);
+    // Windows keeps no owner that a replace could lose: ReplaceFileW carries the target's
+    // security over to the new file.
+    status.ownedByUser = true;
+    status.group = 0;
+    return 0;
+}
+
+int WindowsFileSystem::setMode(int, unsigned)
+{
+    return 0; // ReplaceFileW keeps the target's attributes
+}
+
+int WindowsFileSystem::setGroup(int, unsigned)
+{
+    return 0;
+}
+
+int WindowsFileSystem::allocate(int fd, qint64 size)
+{
+    FILE_ALLOCATION_INFO info;
+    info.AllocationSize.QuadPart = size;
+    return resultOf(::SetFileInformationByHandle(handleOf(fd), FileAllocationInfo, &info, sizeof info));
+}
+
+int WindowsFileSystem::truncate(int fd, qint64 size)
+{
+    FILE_END_OF_FILE_INFO info;
+    info.EndOfFile.QuadPart = size;
+    return resultOf(::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &info, sizeof info));
+}
+
+int WindowsFileSystem::sync(int fd)
+{
+    return resultOf(::FlushFileBuffers(handleOf(fd)));
+}
+
+int WindowsFileSystem::close(int fd)
+{
+    return ::_close(fd) == 0 ? 0 : -EBADF;
+}
+
+int WindowsFileSystem::rename(const QByteArray &from, const QByteArray &to)
+{
+    const std::wstring source = widePath(from);
+    const std::wstring target = widePath(to);
+    // ReplaceFileW keeps what the target was besides its bytes; a target that does not exist
+    // yet is simply moved into place.
+    if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr))
+        return 0;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND)
+        return -errorOfWindows(error);
+    return resultOf(::MoveFileExW(source.c_str(), target.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+int WindowsFileSystem::remove(const QByteArray &path)
+{
+    const std::wstring name = widePath(path);
+    return resultOf(::DeleteFileW(name.c_str()));
+}
+
+bool WindowsFileSystem::isFolder(const QByteArray &path)
+{
+    const std::wstring name = folderName(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int WindowsFileSystem::folderWritable(const QByteArray &folder)
+{
+    // Access lists decide, and the one true answer is to try: a file that goes when closed.
+    QByteArray probe = folder;
+    if (!probe.isEmpty() && nameStart(probe) != probe.size())
+        probe += '\\';
+    probe += ".quorvid-probe-" + QByteArray::number(quint64(::GetCurrentProcessId())) + '-' +
+             QByteArray::number(quint64(::GetTickCount64()));
+    const std::wstring name = widePath(probe);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -lastError();
+    ::CloseHandle(handle);
+    return 0;
+}
+
+QByteArray WindowsFileSystem::resolveLinks(const QByteArray &path)
+{
+    const std::wstring name = widePath(path);
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return path;
+    wchar_t buffer[32768];
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, buffer, DWORD(std::size(buffer)),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(handle);
+    if (n == 0 || n >= std::size(buffer))
+        return path;
+    std::wstring resolved(buffer, n);
+    // Without a link on the way the path stays as the user gave it.
+    if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        resolved = L"\\\\" + resolved.substr(8);
+    else if (resolved.rfind(L"\\\\?\\", 0) == 0)
+        resolved = resolved.substr(4);
+    bool ok = false;
+    const QByteArray bytes = pathOfWide(resolved.data(), int(resolved.size()), &ok);
+    if (!ok)
+        return path;
+    return bytes.compare(path, Qt::CaseInsensitive) == 0 ? path : bytes;
+}
