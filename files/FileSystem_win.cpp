@@ -160,11 +160,17 @@ int WindowsFileSystem::rename(const QByteArray &from, const QByteArray &to)
 {
     const std::wstring source = widePath(from);
     const std::wstring target = widePath(to);
-    // ReplaceFileW keeps what the target was besides its bytes; a target that does not exist
-    // yet is simply moved into place.
+    // ReplaceFileW keeps what the target was besides its bytes (security, streams); a target
+    // that does not exist yet is simply moved into place. Its attributes are put back by hand
+    // too, since not every implementation carries them over.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                       nullptr, nullptr))
+                       nullptr, nullptr)) {
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            ::GetFileAttributesW(target.c_str()) != attributes)
+            ::SetFileAttributesW(target.c_str(), attributes);
         return 0;
+    }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND)
         return -errorOfWindows(error);

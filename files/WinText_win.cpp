@@ -69,6 +69,7 @@ int errorOfWindows(DWORD error)
         return EEXIST;
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:
+    case ERROR_CALL_NOT_IMPLEMENTED:
         return EOPNOTSUPP;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:

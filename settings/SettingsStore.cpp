@@ -116,9 +116,8 @@ bool SettingsStore::CheckBrowser()
         close(*m_programKey);
         m_programKey.reset();
     }
-    // For reading: the key lies in the machine's part of the classes, where a normal user may
-    // not have full access, and the program never changes it.
-    return open(Registry::HkeyClassesRoot, BrowserKeyPath, Registry::Access::KeyRead).has_value();
+    return open(Registry::HkeyClassesRoot, BrowserKeyPath, Registry::BrowserCheckAccess)
+        .has_value();
 }
 
 void SettingsStore::Release()

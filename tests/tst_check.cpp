@@ -70,6 +70,7 @@ Run check(const QByteArrayList &args, const QByteArray &folder = {})
     return run;
 }
 
+#ifndef Q_OS_WIN
 Run md5sum(const QByteArrayList &args, const QByteArray &folder)
 {
     QProcess process;
@@ -83,6 +84,7 @@ Run md5sum(const QByteArrayList &args, const QByteArray &folder)
     run.err = process.readAllStandardError();
     return run;
 }
+#endif
 
 QByteArray summary(int ok, int nok, int notChecked)
 {
@@ -144,8 +146,10 @@ void TestCheck::init()
     writeFile(path("a.txt"), "hello");
     writeFile(path("e.txt"), "");
     QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("sub"))));
+#ifndef Q_OS_WIN // a FIFO and a link loop are POSIX cases
     QCOMPARE(::mkfifo(path("fifo").constData(), 0600), 0);
     QCOMPARE(::symlink("loop", path("loop").constData()), 0);
+#endif
 }
 
 // Each row: the list's bytes; the lines printed with "DIR" for the list's folder; the status.
@@ -206,6 +210,10 @@ void TestCheck::verify_data()
 
 void TestCheck::verify()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "cannot be read" || tag == "FIFO is not a regular file")
+        QSKIP("POSIX case: FIFOs and link loops");
+#endif
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, expected);
     QFETCH(int, status);
@@ -335,7 +343,7 @@ void TestCheck::createWritesWhatLoadReads()
                                              EmptyFileFingerprint + "+e.txt\r\n");
 
     // Loaded as the window's Load does.
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     CellStore cells;
     cells.Clear();
     cells.SetRowCount(2);
@@ -380,6 +388,10 @@ void TestCheck::createRefuses_data()
 
 void TestCheck::createRefuses()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "FIFO" || tag == "unreadable")
+        QSKIP("POSIX case: FIFOs and link loops");
+#endif
     QFETCH(QByteArrayList, files);
     QFETCH(QByteArray, err);
     writeFile(path("sub/x.txt"), "x");
@@ -399,6 +411,9 @@ void TestCheck::createRefuses()
 
 void TestCheck::createKeepsNonUtf8Names()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names that are no UTF-8 and hold a backslash");
+#else
     const QByteArray latin1 = "caf\xE9.txt";
     QDir().mkpath(QFile::decodeName(path("names")));
     // Made and removed with the bytes of the name: Qt's file names are text.
@@ -425,12 +440,16 @@ void TestCheck::createKeepsNonUtf8Names()
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
     QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": File access denied\n");
     QCOMPARE(refused.status, 2);
+#endif
 }
 
 // The command line keeps exactly the rows that the window's Save keeps: it writes through the same
 // writer and, where that refuses a row, says its message and leaves the previous list.
 void TestCheck::createReportsWhatTheWriterRefuses()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a CR in a file name");
+#else
     const QByteArray odd = path("odd");
     writeFile(odd + "/a.txt", "hello");
     writeFile(odd + "/cr\rname.txt", "hello");
@@ -445,7 +464,7 @@ void TestCheck::createReportsWhatTheWriterRefuses()
     cells.SetCells(FileNameColumn, 1, odd + "/a.txt");
     cells.SetCells(FingerprintColumn, 2, Hello);
     cells.SetCells(FileNameColumn, 2, odd + "/cr\rname.txt");
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     try {
         WriteListFile(cells, path("window.fpt"), fs);
     } catch (const Exception &e) {
@@ -459,6 +478,7 @@ void TestCheck::createReportsWhatTheWriterRefuses()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(readFile(odd + "/week.fpt"), readFile(path("window.fpt")));
+#endif
 }
 
 void TestCheck::windowListChecksOnCommandLine()
@@ -470,7 +490,7 @@ void TestCheck::windowListChecksOnCommandLine()
     TOpenDialog openDialog(chooser);
     TSaveDialog saveDialog(chooser);
     CellStore cells;
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     QByteArray listFileName;
     SelectFiles(openDialog, QString(), cells);
     GenerateFingerprints(cells);
@@ -491,6 +511,9 @@ void TestCheck::windowListChecksOnCommandLine()
 
 void TestCheck::md5sumListPassesMd5sumCheck()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     writeFile(path("b.txt"), "hello!");
     writeFile(path("line\nbreak"), "hello");
     writeFile(path("back\\slash"), "");
@@ -520,10 +543,14 @@ void TestCheck::md5sumListPassesMd5sumCheck()
     // The list means something to md5sum: a change is seen.
     writeFile(path("line\nbreak"), "hello?");
     QCOMPARE(md5sum({"-c", "--quiet", "sums.md5"}, m_folder).status, 1);
+#endif
 }
 
 void TestCheck::md5sumOutputChecks()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     writeFile(path("b.txt"), "hello!");
     writeFile(path("c.txt"), "c");
     writeFile(path("line\nbreak"), "hello");
@@ -547,6 +574,7 @@ void TestCheck::md5sumOutputChecks()
     const Run elsewhere = check({"--md5sum", "-q", path("sums.md5")}, m_folder + "/sub");
     QCOMPARE(elsewhere.out.count("the file is missing"), 6);
     QCOMPARE(elsewhere.status, 1);
+#endif
 }
 
 void TestCheck::md5sumLinesNotInFormatAreNotChecked()
@@ -617,6 +645,9 @@ void TestCheck::interruptLeavesNothing_data()
 
 void TestCheck::interruptLeavesNothing()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: signals");
+#else
     QFETCH(QByteArrayList, args);
     QFETCH(QByteArray, list);
     // 16 GiB of holes: minutes of work, so the run is still digesting when the signal comes.
@@ -654,10 +685,14 @@ void TestCheck::interruptLeavesNothing()
     QCOMPARE(entriesOf(big), before);
     if (!list.isEmpty())
         QVERIFY(!QFile::exists(QFile::decodeName(list.replace("DIR", big))));
+#endif
 }
 
 void TestCheck::progressOnlyOnTerminal()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: pseudo-terminals");
+#else
     writeFile(path("week.fpt"), Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n");
     auto onTerminal = [&](const QByteArrayList &args) {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -685,6 +720,7 @@ void TestCheck::progressOnlyOnTerminal()
 
     const QByteArray off = onTerminal({"--no-progress", path("week.fpt")});
     QCOMPARE(off, QByteArray("2 OK, 0 NOK, 0 not checked\r\n"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -297,6 +297,9 @@ void TestFingerprints::verifyTellsWhyRowsFail_data()
 
 void TestFingerprints::verifyTellsWhyRowsFail()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, link loops, /proc and /dev");
+#else
     QFETCH(MD5Batch::Engine, engine);
     const QTemporaryDir scratch;
     const QString dir = scratch.path();
@@ -381,6 +384,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         cells, [](int) {}, engine);
     QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
     QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+#endif
 }
 
 void TestFingerprints::manyFilesInRowOrder_data()

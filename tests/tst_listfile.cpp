@@ -1,3 +1,4 @@
+#include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
@@ -20,7 +21,9 @@
 #include <cerrno>
 #include <functional>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -279,7 +282,7 @@ void TestListFile::roundTripKeepsEveryByte()
     for (int row = 1; row < loaded.RowCount(); ++row) {
         const QByteArray savedName = saved.Cells(2, row);
         QCOMPARE(loaded.Cells(1, row), saved.Cells(1, row));
-        QCOMPARE(loaded.Cells(2, row), folder + savedName.mid(savedName.lastIndexOf('/') + 1));
+        QCOMPARE(loaded.Cells(2, row), folder + savedName.mid(::nameStart(savedName)));
     }
 
     const QByteArray second = path("second.fpt");
@@ -312,6 +315,12 @@ void TestListFile::roundTripOfRandomRows()
     const QByteArray folder = folderOf(list);
     FaultyFileSystem fs;
 
+    // What ends a folder: the stored part of a name is what follows the last of them.
+#ifdef Q_OS_WIN
+    const QByteArray separators = "/\\:";
+#else
+    const QByteArray separators = "/";
+#endif
     for (int round = 0; round < 300; ++round) {
         Rows rows;
         const int count = random.bounded(1, 8);
@@ -320,11 +329,11 @@ void TestListFile::roundTripOfRandomRows()
             // Any folder; a stored name that is short or long enough to be cut, where past the
             // cut anything goes.
             const QByteArray inFolder =
-                random.bounded(2) ? randomBytes(random.bounded(12), "/") : QByteArray();
+                random.bounded(2) ? randomBytes(random.bounded(12), separators) : QByteArray();
             const int length = random.bounded(2) ? random.bounded(20) : random.bounded(240, 300);
-            QByteArray name = randomBytes(std::min(length, 255), "/\r\x1a");
+            QByteArray name = randomBytes(std::min(length, 255), separators + "\r\x1a");
             if (length > 255)
-                name += randomBytes(length - 255, "/");
+                name += randomBytes(length - 255, separators);
             rows.append({fingerprint, random.bounded(2) ? "/" + inFolder + "/" + name : name});
         }
         CellStore saved;
@@ -338,7 +347,7 @@ void TestListFile::roundTripOfRandomRows()
         for (int row = 1; row <= count; ++row) {
             const QByteArray name = rows.at(row - 1).at(1);
             QCOMPARE(loaded.Cells(1, row), rows.at(row - 1).at(0));
-            QCOMPARE(loaded.Cells(2, row), folder + name.mid(name.lastIndexOf('/') + 1).left(255));
+            QCOMPARE(loaded.Cells(2, row), folder + name.mid(::nameStart(name)).left(255));
         }
 
         // One refused byte in one row's stored part.
@@ -346,7 +355,7 @@ void TestListFile::roundTripOfRandomRows()
         const bool inFingerprint = random.bounded(2);
         QByteArray &cell = rows[bad][inFingerprint ? 0 : 1];
         const QByteArray refused = inFingerprint ? "+\r\x1a" : "\r\x1a";
-        const qsizetype nameStart = inFingerprint ? 0 : cell.lastIndexOf('/') + 1;
+        const qsizetype nameStart = inFingerprint ? 0 : ::nameStart(cell);
         const qsizetype storedLength = std::min<qsizetype>(cell.size() - nameStart, 255);
         cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
                     refused.at(random.bounded(int(refused.size()))));
@@ -358,7 +367,7 @@ void TestListFile::roundTripOfRandomRows()
         QByteArray bytes;
         for (const QByteArrayList &row : std::as_const(rows))
             bytes +=
-                row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
+                row.at(0) + '+' + row.at(1).mid(::nameStart(row.at(1))).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
         ReadListFile(loaded, list, fs);
@@ -368,7 +377,7 @@ void TestListFile::roundTripOfRandomRows()
         Rows expected;
         for (const QByteArrayList &row : std::as_const(rows))
             expected.append(
-                {row.at(0), folder + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255)});
+                {row.at(0), folder + row.at(1).mid(::nameStart(row.at(1))).left(255)});
         QVERIFY(back != expected);
     }
     QCOMPARE(fs.openDescriptors(), 0);
@@ -773,6 +782,9 @@ void TestListFile::sizeLimitKeepsOldList_data()
 
 void TestListFile::sizeLimitKeepsOldList()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the file-size limit (RLIMIT_FSIZE)");
+#else
     QFETCH(bool, unnamed);
     QFETCH(bool, secondLink);
     const QByteArray list = path("list.fpt");
@@ -808,6 +820,7 @@ void TestListFile::sizeLimitKeepsOldList()
     QCOMPARE(shown, QByteArray("I/O error 27."));
     QCOMPARE(readFile(list), previous);
     QCOMPARE(entries(), before);
+#endif
 }
 
 namespace {

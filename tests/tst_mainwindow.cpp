@@ -541,6 +541,9 @@ void TestMainWindow::fifoInPlaceOfAStartupFile_data()
 
 void TestMainWindow::fifoInPlaceOfAStartupFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a FIFO");
+#else
     QFETCH(bool, store);
     QFETCH(QStringList, shown);
     WindowFixture fx;
@@ -568,6 +571,7 @@ void TestMainWindow::fifoInPlaceOfAStartupFile()
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+#endif
 }
 
 void TestMainWindow::badSoundValueStopsStartupSteps()
@@ -743,6 +747,9 @@ void TestMainWindow::longCellsShownCheaplyAndSavedWhole()
 
 void TestMainWindow::statusTipSaysWhyRowFailed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs and link loops");
+#else
     const QTemporaryDir dir;
     const QStringList names = {QStringLiteral("same"),    QStringLiteral("changed"),
                                QStringLiteral("missing"), QStringLiteral("unreadable"),
@@ -806,6 +813,7 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
     hoverTip(3);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("the file has changed"));
+#endif
 }
 
 void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()

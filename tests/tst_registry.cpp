@@ -17,6 +17,10 @@
 
 using Key = Registry::Key;
 
+#ifndef EDQUOT
+#define EDQUOT 122 // Linux's number for a full quota; Windows' C library has none
+#endif
+
 namespace {
 
 const QByteArray ProgramKey = "Software\\Kelmaris\\Quorvid";
@@ -67,7 +71,7 @@ private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
 };
 
 void TestRegistry::init()
@@ -865,6 +869,9 @@ void TestRegistry::desktopHttpHandler_data()
 
 void TestRegistry::desktopHttpHandler()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the desktop's MIME handlers are Linux's; Windows has its own registry");
+#else
     QFETCH(QStringList, files);
     QFETCH(QByteArray, currentDesktop);
     QFETCH(bool, expected);
@@ -906,10 +913,14 @@ void TestRegistry::desktopHttpHandler()
     }
     QCOMPARE(found, expected);
     QCOMPARE(opened, expected);
+#endif
 }
 
 void TestRegistry::storeThroughSymlinkStaysLink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // The store kept in a dotfiles folder, the config folder holding a link to it.
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dotfiles")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Kelmaris")));
@@ -936,6 +947,7 @@ void TestRegistry::storeThroughSymlinkStaysLink()
         QCOMPARE(QDir(m_dir->filePath(QLatin1String(folder)))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Quorvid.reg")});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -20,12 +20,15 @@
 
 namespace {
 
+#ifndef Q_OS_WIN
 unsigned modeOf(const QByteArray &path)
 {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
+#endif
 
+#ifndef Q_OS_WIN
 struct stat statusOf(const QByteArray &path)
 {
     struct stat st = {};
@@ -33,13 +36,16 @@ struct stat statusOf(const QByteArray &path)
         st.st_ino = 0;
     return st;
 }
+#endif
 
+#ifndef Q_OS_WIN
 QByteArray linkText(const QByteArray &path)
 {
     char text[4096];
     const ssize_t n = ::readlink(path.constData(), text, sizeof text);
     return n < 0 ? QByteArrayLiteral("<no link>") : QByteArray(text, n);
 }
+#endif
 
 // Writes text to path through the writer and says how that went.
 QString save(const QByteArray &path, const QByteArray &text, FileSystem &fs)
@@ -180,24 +186,31 @@ void TestTextFile::realFaults()
 
 void TestTextFile::replacesTargetAndKeepsItsMode()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: mode bits");
+#else
     const QByteArray target = path("kept.txt");
     writeFile(target, "old content that is longer than the new\r\n");
     QCOMPARE(::chmod(target.constData(), 0640), 0);
 
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(target, fs);
     file.write("new\r\n", 5);
     file.commit();
 
     QCOMPARE(readFile(target), QByteArray("new\r\n"));
     QCOMPARE(modeOf(target), 0640u);
+#endif
 }
 
 void TestTextFile::newFileFollowsUmask()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the umask");
+#else
     const mode_t previous = ::umask(027);
     const QByteArray target = path("fresh.txt");
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     {
         TextFileWriter file(target, fs);
         file.commit();
@@ -205,23 +218,28 @@ void TestTextFile::newFileFollowsUmask()
     ::umask(previous);
     QCOMPARE(readFile(target), QByteArray());
     QCOMPARE(modeOf(target), 0640u);
+#endif
 }
 
 void TestTextFile::writesThroughLinks()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("real")));
     const QByteArray real = path("real/list.txt");
     const QByteArray link = path("link.txt");
     writeFile(real, "old");
     QCOMPARE(::symlink(real.constData(), link.constData()), 0);
 
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(link, fs);
     file.write("new", 3);
     file.commit();
 
     QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
     QCOMPARE(readFile(real), QByteArray("new"));
+#endif
 }
 
 void TestTextFile::temporaryLiesBesideTarget_data()
@@ -233,6 +251,10 @@ void TestTextFile::temporaryLiesBesideTarget_data()
 
 void TestTextFile::temporaryLiesBesideTarget()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unnamed, named just before the rename")
+        QSKIP("Windows makes no unnamed files");
+#endif
     QFETCH(bool, unnamed);
     const QByteArray target = path("beside.txt");
     QFile::remove(QFile::decodeName(target));
@@ -302,7 +324,7 @@ void TestTextFile::largeAndSmallWritesKeepOrder()
         large[i] = char(i * 7);
     QByteArray expected;
     const QByteArray target = path("order.bin");
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(target, fs);
     for (int i = 0; i < 5000; ++i) {
         const QByteArray small = QByteArray::number(i) + ';';
@@ -319,6 +341,9 @@ void TestTextFile::largeAndSmallWritesKeepOrder()
 
 void TestTextFile::fifoDoesNotBlock()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs");
+#else
     const QByteArray fifo = path("fifo");
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     FaultyFileSystem fs;
@@ -333,6 +358,7 @@ void TestTextFile::fifoDoesNotBlock()
              QStringLiteral("I/O error %1").arg(ENXIO));
     QVERIFY(QFileInfo(QFile::decodeName(fifo)).exists());
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
@@ -352,6 +378,9 @@ void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
 
 void TestTextFile::secondHardLinkSeesNewText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: hard links by link()");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("links")));
     const QByteArray target = path("links/list.txt");
     const QByteArray other = path("links/other.txt");
@@ -367,6 +396,7 @@ void TestTextFile::secondHardLinkSeesNewText()
     QCOMPARE(entries("links"), before);
     QCOMPARE(fs.created(), QByteArrayList());
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::ownerGroupAndModeStay_data()
@@ -387,6 +417,9 @@ void TestTextFile::ownerGroupAndModeStay_data()
 
 void TestTextFile::ownerGroupAndModeStay()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: owner, group and mode bits");
+#else
     QFETCH(unsigned, owner);
     QFETCH(unsigned, group);
     QFETCH(unsigned, mode);
@@ -419,6 +452,7 @@ void TestTextFile::ownerGroupAndModeStay()
     QCOMPARE(entries(), before);
     QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY(QFile::remove(QFile::decodeName(target)));
+#endif
 }
 
 void TestTextFile::danglingLinkCreatesItsTarget_data()
@@ -430,6 +464,9 @@ void TestTextFile::danglingLinkCreatesItsTarget_data()
 
 void TestTextFile::danglingLinkCreatesItsTarget()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     QFETCH(QByteArray, linkTo);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("dangling")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("elsewhere")));
@@ -450,10 +487,14 @@ void TestTextFile::danglingLinkCreatesItsTarget()
     QCOMPARE(entries("dangling"), before);
     QCOMPARE(entries("elsewhere"), QStringList{"list.txt"});
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::writableFileInReadOnlyFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: users and mode bits");
+#else
     // Root writes into any folder, so as root the save runs as "nobody", whose file it is.
     const bool root = ::geteuid() == 0;
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("readonly")));
@@ -469,7 +510,7 @@ void TestTextFile::writableFileInReadOnlyFolder()
     const QByteArray outcome = inChildProcess([&] {
         if (root && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
             return QByteArrayLiteral("cannot become nobody");
-        PosixFileSystem fs;
+        NativeFileSystem fs;
         return save(target, "new", fs).toUtf8();
     });
     QCOMPARE(::chmod(path("readonly").constData(), 0755), 0);
@@ -478,6 +519,7 @@ void TestTextFile::writableFileInReadOnlyFolder()
     QCOMPARE(entries("readonly"), before);
     if (root)
         QCOMPARE(unsigned(statusOf(target).st_uid), NobodyId);
+#endif
 }
 
 void TestTextFile::inPlaceFaults_data()
@@ -533,6 +575,9 @@ void TestTextFile::inPlaceFaults()
 
 void TestTextFile::fifoWithWriterIsAwaited()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs");
+#else
     // Opened without waiting, but read as usual: a writer that is slow to write is waited for,
     // not taken for a failed read.
     const QByteArray fifo = path("slow fifo");
@@ -555,10 +600,14 @@ void TestTextFile::fifoWithWriterIsAwaited()
     QCOMPARE(message, QStringLiteral("<no error>"));
     QCOMPARE(line, QByteArray("F+slow"));
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::folderOpenerOpensWhatThePathNames()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: descriptors of folders");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("opener/sub")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
     const QByteArray dir = path("opener/");
@@ -606,6 +655,7 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
             QCOMPARE(fd, -expectedError);
         }
     }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -24,6 +24,14 @@ public:
     static constexpr Key HkeyCurrentUser = 0x80000001u; // HKEY_CURRENT_USER
 
     enum class Access { KeyRead, KeyAllAccess };
+    // The access the browser check asks for. On Windows the key lies in the machine's part of
+    // the classes, where a normal user may only read, so full access would make every web
+    // command silent; the check never changes it.
+#ifdef Q_OS_WIN
+    static constexpr Access BrowserCheckAccess = Access::KeyRead;
+#else
+    static constexpr Access BrowserCheckAccess = Access::KeyAllAccess;
+#endif
 
     // Value types, numbered as Windows numbers them.
     enum ValueType : quint32 {

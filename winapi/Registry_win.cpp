@@ -1,5 +1,7 @@
 #include "winapi/Registry.h"
 
+#include "Identity.h"
+
 #include <QDir>
 
 #include <windows.h>
@@ -114,10 +116,14 @@ void WindowsRegistry::closeKey(Key key)
     m_handles.erase(it);
 }
 
-// The file store serves the tests here as on Linux.
+// The file store serves the tests here, where it lies as on Linux.
 QString FileRegistry::defaultStorePath()
 {
-    return QDir::homePath() + QStringLiteral("/Kelmaris/Quorvid.reg");
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    const QString home =
+        QDir::isAbsolutePath(config) ? config : QDir::homePath() + QStringLiteral("/.config");
+    return home + QStringLiteral("/%1/%2.reg")
+                      .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
 }
 
 bool FileRegistry::desktopHasHttpHandler()

@@ -152,7 +152,7 @@ private:
         return fd;
     }
 
-    PosixFileSystem m_real;
+    NativeFileSystem m_real;
     Call m_failCall = None;
     int m_failError = 0;
     int m_failOccurrence = 1;
