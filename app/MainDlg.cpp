@@ -136,6 +136,7 @@ void TMainDialog::createGrid()
 
     m_sortGrid = new TSortGrid(m_cells, m_services.errorBox, m_panel3);
     m_sortGrid->setObjectName(QStringLiteral("SortGrid1"));
+    m_sortGrid->setAccessibleName(QStringLiteral("Fingerprint list"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
     // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
@@ -316,9 +317,13 @@ void TMainDialog::ShowErr(int code)
         text = QStringLiteral("Unknow error occurred.");
         break;
     }
-    m_statusText->setText(text);
-    // Painted now, not at the next pass of the event loop: Verify calls this from its loop.
-    m_statusText->repaint();
+    // Painted now, not at the next pass of the event loop: Verify calls this from its loop. The
+    // text already shown needs no painting; a Verify of many failing rows would spend its time
+    // drawing the same line again.
+    if (m_statusText->text() != text) {
+        m_statusText->setText(text);
+        m_statusText->repaint();
+    }
     if (m_values.SoundEnabled)
         m_services.beeper.warningBeep();
 }

@@ -26,7 +26,10 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
     // A start-up failure is shown above the splash, which would otherwise hide it.
     services.errorBox.setOwner(splash.get());
 
-    QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
+    // The application's title, which the error box takes as its caption. Not Qt's display name:
+    // Qt would append that to the title of every other window, dialogs included, where the
+    // window manager shows it.
+    qApp->setProperty("title", QLatin1String(ApplicationTitle));
     qApp->setProperty("helpFile", QLatin1String(ApplicationHelpFile));
 
     m_mainDialog = std::make_unique<TMainDialog>(m_values, services);

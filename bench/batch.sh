@@ -8,13 +8,14 @@
 #   BUILD_DIR  folder holding batchbench        (default build/default/bench)
 #   BENCH_DIR  folder for the test files        (default a fresh folder under /tmp, removed at the end)
 #   RUNS       paired runs to time              (default 7)
-#   ENGINES    engines to time                  (default "16 24"; also scalar, automatic)
+#   ENGINES    engines to time                  (default "24 48": AVX2's and AVX-512's widest;
+#                                               also 16, 32, scalar, automatic)
 #   SETS       sets to time                     (default "1MiB 50MiB 4KiB 1KiB")
 set -euo pipefail
 
 BUILD_DIR=${BUILD_DIR:-build/default/bench}
 RUNS=${RUNS:-7}
-ENGINES=${ENGINES:-16 24}
+ENGINES=${ENGINES:-24 48}
 SETS=${SETS:-1MiB 50MiB 4KiB 1KiB}
 BATCHBENCH=$BUILD_DIR/batchbench
 
@@ -91,7 +92,8 @@ for set in $SETS; do
             t2=$(timeMd5sum "$list")
             ours+=("$t1") theirs+=("$t2") paired+=("$(ratio "$t1" "$t2")")
         done
-        echo "engine $engine: median batchbench $(median "${ours[@]}") s, md5sum $(median "${theirs[@]}") s," \
+        kernel=$("$BATCHBENCH" --engine "$engine" /dev/null 2>&1 | sed -n 's/^0 files in [^,]*, \([^;]*\);.*/\1/p')
+        echo "engine $engine ($kernel): median batchbench $(median "${ours[@]}") s, md5sum $(median "${theirs[@]}") s," \
             "median paired ratio $(median "${paired[@]}") (goal: at most $(goal "$set"))"
     done
     rm -rf "${WORK:?}/$set" "$list"

@@ -1,7 +1,7 @@
 // Digests the files named in a list with the batch pass and prints them as md5sum does, so that
 // its output can be compared with md5sum's and its time with md5sum's over the same files.
 //
-//   batchbench [--engine automatic|scalar|16|24] LIST
+//   batchbench [--engine automatic|scalar|16|24|32|48] LIST
 //
 // LIST holds the names, each ended by a zero byte (find -print0); "-" reads them from standard
 // input. The pass's own time, the engine and the peak RSS go to stderr.
@@ -20,7 +20,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: batchbench [--engine automatic|scalar|16|24] LIST\n");
+    std::fprintf(stderr, "usage: batchbench [--engine automatic|scalar|16|24|32|48] LIST\n");
     return 2;
 }
 
@@ -55,6 +55,10 @@ int main(int argc, char **argv)
             engine = MD5Batch::Engine::Lanes16;
         else if (name == "24")
             engine = MD5Batch::Engine::Lanes24;
+        else if (name == "32")
+            engine = MD5Batch::Engine::Lanes32;
+        else if (name == "48")
+            engine = MD5Batch::Engine::Lanes48;
         else
             return usage();
         arg += 2;
@@ -113,6 +117,6 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "%lld files in %.3f s, %s, %d lanes; peak RSS: %ld KiB\n",
                  qlonglong(names.size()), double(nanoseconds) / 1e9,
-                 batch.usesVectorLanes() ? "AVX2" : "scalar", batch.laneCount(), usage.ru_maxrss);
+                 MD5Batch::kernelName(batch.kernel()), batch.laneCount(), usage.ru_maxrss);
     return status;
 }

@@ -3,7 +3,8 @@
 // files and md5sum -c of the list that md5sum wrote, in one run: run i of the window and run i of
 // the peers form a pair, and the benchmark prints the median of the paired ratios. The peers get
 // the names through xargs, in chunks that fit a command line. Exits non-zero when a fingerprint
-// differs from md5sum's.
+// differs from md5sum's. Each run also verifies the same names with no file behind them, every
+// row "NOK" with the status line's message, paired with the Verify of the files present.
 //
 //   windowbench [files=10000] [bytes-per-file=16384] [runs=5] [folder=/tmp]
 
@@ -77,12 +78,14 @@ int main(int argc, char *argv[])
     if (!dir.isValid())
         qFatal("windowbench: cannot make a folder in %s", qPrintable(parent));
     QList<QByteArray> files;
-    QByteArray names; // for xargs -0
+    QList<QByteArray> missing; // the same names in a folder that does not exist
+    QByteArray names;          // for xargs -0
     QByteArray chunk(int(std::min<qint64>(std::max<qint64>(fileSize, 4), 1 << 20)) & ~3, '\0');
     for (int i = 0; i < fileCount; ++i) {
         const QString name = QStringLiteral("file%1.bin").arg(i, 6, 10, QLatin1Char('0'));
         writeRandomFile(dir.filePath(name), fileSize, chunk);
         files << QFile::encodeName(dir.filePath(name));
+        missing << QFile::encodeName(dir.filePath(QStringLiteral("gone/") + name));
         names += QFile::encodeName(name) + '\0';
     }
     QFile nameList(dir.filePath(QStringLiteral("names.0")));
@@ -106,12 +109,21 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(); // the grid's repaint belongs to the user's wait
     };
 
-    QList<double> selectTimes, generateTimes, verifyTimes, sumTimes, checkTimes;
-    QList<double> generateRatios, verifyRatios;
+    QList<double> selectTimes, generateTimes, verifyTimes, sumTimes, checkTimes, missingTimes;
+    QList<double> generateRatios, verifyRatios, missingRatios;
+    int missingMarked = 0;
     for (int run = 0; run < runs; ++run) {
-        chooser.answer(files);
         QElapsedTimer timer;
+        chooser.answer(missing);
+        trigger("SelectFingerprints1");
         timer.start();
+        trigger("VerifyFingerprints1");
+        missingTimes << double(timer.nsecsElapsed()) / 1e9;
+        for (int row = 1; row < window.Cells().RowCount(); ++row)
+            missingMarked += window.Cells().Cells(StatusColumn, row) == "NOK";
+
+        chooser.answer(files);
+        timer.restart();
         trigger("SelectFingerprints1");
         selectTimes << double(timer.nsecsElapsed()) / 1e9;
 
@@ -127,6 +139,7 @@ int main(int argc, char *argv[])
 
         generateRatios << generateTimes.last() / sumTimes.last();
         verifyRatios << verifyTimes.last() / checkTimes.last();
+        missingRatios << missingTimes.last() / verifyTimes.last();
     }
 
     // Every fingerprint is md5sum's digest, and every row verified.
@@ -146,21 +159,27 @@ int main(int argc, char *argv[])
         const QByteArray hex = cells.Cells(FingerprintColumn, row).replace(':', "").toLower();
         agree += theirs.value(name.mid(name.lastIndexOf('/') + 1)) == hex;
     }
-    if (ok != fileCount || agree != fileCount || !errorBox.shown.isEmpty()) {
-        std::fprintf(stderr, "windowbench: %d of %d rows OK, %d agree with md5sum\n", ok, fileCount,
-                     agree);
+    if (ok != fileCount || agree != fileCount || !errorBox.shown.isEmpty() ||
+        missingMarked != fileCount * runs ||
+        window.StatusText() != QLatin1String("Attention bad fingerprints")) {
+        std::fprintf(stderr,
+                     "windowbench: %d of %d rows OK, %d agree with md5sum, %d of %d missing NOK\n",
+                     ok, fileCount, agree, missingMarked, fileCount * runs);
         return 1;
     }
 
     const MD5Batch engine;
-    std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s, %d files at "
-                "once\n",
-                fileCount, (long long)fileSize, runs,
-                engine.usesVectorLanes() ? "AVX2 lanes" : "scalar", engine.laneCount());
+    std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s kernel, %d files "
+                "at once\n",
+                fileCount, (long long)fileSize, runs, MD5Batch::kernelName(engine.kernel()),
+                engine.laneCount());
     std::printf("Select   %8.3f s\n", median(selectTimes));
     std::printf("Generate %8.3f s   md5sum (xargs)  %8.3f s   paired ratio %.3f\n",
                 median(generateTimes), median(sumTimes), median(generateRatios));
     std::printf("Verify   %8.3f s   md5sum -c       %8.3f s   paired ratio %.3f\n",
                 median(verifyTimes), median(checkTimes), median(verifyRatios));
+    std::printf("Verify, every file missing %8.3f s   beside Verify of the files present: paired "
+                "ratio %.3f\n",
+                median(missingTimes), median(missingRatios));
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "check/StandardInput.h"
 #include "files/FileQuery.h"
+#include "files/SystemError.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -46,14 +49,41 @@ void message(const QByteArray &path, const QString &text)
     message(path + ": " + text.toLocal8Bit());
 }
 
+// A failure in the system's words, as other command-line programs give it; the window's texts
+// are for the window.
+QString systemMessage(const Exception &e)
+{
+    if (const auto *io = dynamic_cast<const EInOutError *>(&e))
+        return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
+    return e.Message();
+}
+
+// A shortage of the program's own is no file's verdict: the run ends with it.
+class Shortage : public std::runtime_error
+{
+public:
+    Shortage(const QByteArray &path, int error)
+        : std::runtime_error((path + ": " + std::strerror(error)).toStdString())
+    {}
+};
+
+void endOnShortage(const QByteArray &path, const FileDigest &result)
+{
+    if (result.fault == FileDigest::Fault::Unreadable &&
+        (result.systemError == EMFILE || result.systemError == ENFILE ||
+         result.systemError == ENOMEM))
+        throw Shortage(path, result.systemError);
+}
+
 // A name with a backslash, newline or CR is shown escaped, its line marked by a leading
 // backslash as md5sum does, so every row stays one line.
-QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason)
+QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason,
+                      bool zero)
 {
-    QByteArray line = nameLine(verdict, name);
+    QByteArray line = nameLine(verdict, name, zero);
     if (!reason.isEmpty())
         line += ": " + reason.toLocal8Bit();
-    line += '\n';
+    line += zero ? '\0' : '\n';
     return line;
 }
 
@@ -74,32 +104,30 @@ qint64 sizeOf(const QByteArray &path)
     return status && status->kind == PathStatus::Regular ? status->size : 0;
 }
 
-// Digests paths in order with a progress line; done(i, result) for each.
+// Digests paths in order with a progress line; done(i, result) for each. The line counts the
+// bytes as they are read, so that it moves within a large file too.
 void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
                         const ResultDone &done)
 {
     const bool shown = progressShown(options);
-    std::vector<qint64> sizes;
     qint64 total = 0;
     if (shown) {
-        sizes.reserve(paths.size());
         for (const QByteArray &path : paths)
-            total += sizes.emplace_back(sizeOf(path));
+            total += sizeOf(path);
     }
     Progress progress(shown, qint64(paths.size()), total);
     qint64 filesDone = 0;
-    qint64 bytesDone = 0;
+    std::atomic<qint64> bytesRead{0};
     digestInOrder(
-        paths, jobsOf(options),
+        paths, jobsOf(options), options.jobsGiven,
         [&](qsizetype i, const FileDigest &result) {
             // A result line takes the progress line's place, never its end.
             progress.clear();
             done(i, result);
             ++filesDone;
-            if (shown)
-                bytesDone += sizes[size_t(i)];
         },
-        [&] { progress.update(filesDone, bytesDone); }, WaitMs);
+        [&] { progress.update(filesDone, bytesRead.load(std::memory_order_relaxed)); }, WaitMs,
+        shown ? &bytesRead : nullptr);
 }
 
 struct Row
@@ -107,32 +135,43 @@ struct Row
     QByteArray shown;       // the name as the result line shows it
     QByteArray fingerprint; // our lists: the Fingerprint cell
     TMD5Digest digest{};    // md5sum lists: the digest written there
+    size_t list = 0;        // the operand it comes from
 };
 
 int verify(const Options &options)
 {
-    NativeFileSystem fs;
+    CommandLineFileSystem fs;
+    const bool say = !options.status; // --status: the exit status alone speaks
     bool listFailed = false;
+    bool listWithoutRows = false;
     qint64 notChecked = 0;
     std::vector<Row> rows;
     std::vector<QByteArray> paths;
 
-    for (const QByteArray &list : options.operands) {
+    for (size_t l = 0; l < options.operands.size(); ++l) {
+        const QByteArray &list = options.operands[l];
+        const size_t rowsBefore = rows.size();
         if (options.md5sum) {
             try {
                 for (Md5sumRow &row : readMd5sumList(list, fs)) {
                     if (!row.formed) {
-                        message(list + ": line " + QByteArray::number(row.lineNumber) +
-                                " is not a line of md5sum's format");
+                        if (options.warn)
+                            message(list + ": line " + QByteArray::number(row.lineNumber) +
+                                    " is not a line of md5sum's format");
                         ++notChecked;
                         continue;
                     }
                     paths.push_back(row.name);
-                    rows.push_back({row.name, {}, row.digest});
+                    rows.push_back({row.name, {}, row.digest, l});
                 }
             } catch (const Exception &e) {
-                message(list, e.Message());
+                message(list, systemMessage(e));
                 listFailed = true;
+                continue;
+            }
+            if (rows.size() == rowsBefore) {
+                message(list + ": no properly formatted MD5 checksum lines found");
+                listWithoutRows = true;
             }
             continue;
         }
@@ -141,42 +180,66 @@ int verify(const Options &options)
         try {
             ReadListFile(cells, list, fs);
         } catch (const Exception &e) {
-            message(list, e.Message());
+            message(list, systemMessage(e));
             listFailed = true;
             notChecked += std::max(0, cells.RowCount() - 2);
             continue;
         }
+        if (cells.RowCount() < 2) {
+            message(list + ": the list holds no rows");
+            listWithoutRows = true;
+        }
         for (int r = 1; r < cells.RowCount(); ++r) {
             const QByteArray name = cells.Cells(FileNameColumn, r);
             paths.push_back(name);
-            rows.push_back({name, cells.Cells(FingerprintColumn, r), {}});
+            rows.push_back({name, cells.Cells(FingerprintColumn, r), {}, l});
         }
     }
 
     qint64 ok = 0;
     qint64 nok = 0;
+    std::vector<qint64> okOfList(options.operands.size(), 0);
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
         const Row &row = rows[size_t(i)];
+        endOnShortage(row.shown, result);
         const RowVerdict verdict =
             options.md5sum ? verdictOf(result, row.digest) : verdictOf(result, row.fingerprint);
+        if (verdict == RowVerdict::Missing && options.ignoreMissing)
+            return;
         if (verdict == RowVerdict::Ok) {
             ++ok;
-            if (!options.quiet)
-                writeOut(resultLine("OK  ", row.shown, {}));
+            ++okOfList[row.list];
+            if (say && !options.quiet)
+                writeOut(resultLine("OK  ", row.shown, {}, options.zero));
         } else {
             ++nok;
-            writeOut(resultLine("NOK ", row.shown, verdictReason(verdict, result.systemError)));
+            if (say)
+                writeOut(resultLine("NOK ", row.shown,
+                                    verdictReason(verdict, result.systemError), options.zero));
         }
     });
     std::fflush(stdout);
-    if (!options.quiet) {
+    if (options.ignoreMissing) {
+        // As md5sum: a list of which no file was found OK has verified nothing.
+        std::vector<char> read(options.operands.size(), 0);
+        for (const Row &row : rows)
+            read[row.list] = 1;
+        for (size_t l = 0; l < options.operands.size(); ++l) {
+            if (read[l] && okOfList[l] == 0) {
+                if (say)
+                    message(options.operands[l] + ": no file was verified");
+                listWithoutRows = true;
+            }
+        }
+    }
+    if (say && !options.quiet) {
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(notChecked) + " not checked\n";
         std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
     }
     if (listFailed)
         return 2;
-    return nok > 0 || notChecked > 0 ? 1 : 0;
+    return nok > 0 || notChecked > 0 || listWithoutRows ? 1 : 0;
 }
 
 std::optional<FileIdentity> identityOf(const QByteArray &path, int &error)
@@ -214,27 +277,49 @@ std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<F
     return names;
 }
 
+// An md5sum list: to standard output as it is, or into its file as a list is saved.
+void writeList(const QByteArray &list, const QByteArray &text, bool toOutput)
+{
+    if (toOutput) {
+        writeOut(text);
+        return;
+    }
+    CommandLineFileSystem fs;
+    const Interrupts::WritingGuard writing;
+    TextFileWriter file(list, fs);
+    file.write(text);
+    file.commit();
+}
+
 int create(const Options &options)
 {
     const QByteArray &list = options.list;
-    const QByteArray listFolder = folderOf(list);
+    // "-": the list goes to standard output, and its folder is the current one.
+    const bool toOutput = CommandLineFileSystem::isStandardStream(list);
+    const QByteArray listFolder = toOutput ? QByteArray() : folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
     int folderError = 0;
     const std::optional<FileIdentity> folderId = identityOf(listFolder, folderError);
-    const std::optional<FileIdentity> listId = identityOf(list);
+    std::optional<FileIdentity> listId;
+    if (!toOutput)
+        listId = identityOf(list);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
         failed = true;
     };
+    auto systemWords = [](int error) { return systemErrorText(error); };
     // The list keeps bare names and Load looks for them beside the list, so with our format a
     // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
     const QString elsewhere =
         QStringLiteral("not in the list's folder %1: a list keeps only the bare name of a file, "
                        "and finds the file beside the list")
             .arg(QString::fromLocal8Bit(shownFolder));
+    const QString subFolder =
+        QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
+                       "never those of its sub-folders");
     if (!options.md5sum && !folderId) {
-        refuse(list, EInOutError::messageFor(folderError, false));
+        refuse(list, systemWords(folderError));
         return 2;
     }
 
@@ -254,18 +339,18 @@ int create(const Options &options)
     };
 
     std::vector<QByteArray> paths;
+    bool listNamed = false;
     for (const QByteArray &operand : options.operands) {
         int error = 0;
         const auto status = pathStatus(operand, error);
         if (!status) {
-            refuse(operand, error == ENOENT || error == ENOTDIR
-                                ? verdictReason(RowVerdict::Missing)
-                                : verdictReason(RowVerdict::Unreadable, error));
+            refuse(operand, systemWords(error));
             continue;
         }
         if (status->kind == PathStatus::Folder) {
             if (!options.md5sum && !(status->identity == *folderId)) {
-                refuse(operand, elsewhere);
+                const bool inListFolder = identityOf(operand + "/..") == folderId;
+                refuse(operand, inListFolder ? subFolder : elsewhere);
                 continue;
             }
             const auto noText = [&](const QByteArray &name) {
@@ -275,11 +360,16 @@ int create(const Options &options)
             for (QByteArray &path : regularFilesIn(operand, listId, error, noText))
                 paths.push_back(std::move(path));
             if (error)
-                refuse(operand, verdictReason(RowVerdict::Unreadable, error));
+                refuse(operand, systemWords(error));
             continue;
         }
         if (status->kind != PathStatus::Regular) {
             refuse(operand, verdictReason(RowVerdict::NotRegular));
+            continue;
+        }
+        // A list never holds itself: its old fingerprint would fail the next check.
+        if (listId && identity == *listId) {
+            listNamed = true;
             continue;
         }
         if (!options.md5sum && !sameFolderAsList(operand)) {
@@ -292,9 +382,12 @@ int create(const Options &options)
         message(list + ": not written");
         return 2;
     }
+    if (listNamed && !options.quiet)
+        message(list + ": left out of itself: a list never holds its own fingerprint");
 
     std::vector<TMD5Digest> digests(paths.size());
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
+        endOnShortage(paths[size_t(i)], result);
         if (result.fault == FileDigest::Fault::None)
             digests[size_t(i)] = result.digest;
         else
@@ -305,14 +398,12 @@ int create(const Options &options)
         return 2;
     }
 
-    NativeFileSystem fs;
     try {
-        const Interrupts::WritingGuard writing;
         if (options.md5sum) {
-            TextFileWriter file(list, fs);
+            QByteArray text;
             for (size_t i = 0; i < paths.size(); ++i)
-                file.write(md5sumLine(digests[i], paths[i]));
-            file.commit();
+                text += md5sumLine(digests[i], paths[i], options.tag, options.zero);
+            writeList(list, text, toOutput);
         } else {
             CellStore cells;
             cells.SetRowCount(int(paths.size()) + 1);
@@ -320,10 +411,16 @@ int create(const Options &options)
                 cells.SetCells(FingerprintColumn, int(i) + 1, FingerprintText(digests[i]));
                 cells.SetCells(FileNameColumn, int(i) + 1, paths[i]);
             }
-            WriteListFile(cells, list, fs);
+            if (toOutput) {
+                writeOut(ListFileText(cells));
+            } else {
+                CommandLineFileSystem fs;
+                const Interrupts::WritingGuard writing;
+                WriteListFile(cells, list, fs);
+            }
         }
     } catch (const Exception &e) {
-        message(list, e.Message());
+        message(list, systemMessage(e));
         return 2;
     }
     if (!options.quiet) {

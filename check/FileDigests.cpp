@@ -1,6 +1,8 @@
 #include "check/FileDigests.h"
 
 #include <algorithm>
+#include <cstring>
+#include <system_error>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,8 +10,19 @@
 #include <mutex>
 #include <thread>
 
-void digestInOrder(const std::vector<QByteArray> &paths, int threads, const ResultDone &done,
-                   const std::function<void()> &waiting, int interval)
+ThreadShortage::ThreadShortage(int wanted, int started, int error)
+    : std::runtime_error(QByteArray("cannot start " + QByteArray::number(wanted) +
+                                    (wanted == 1 ? " thread" : " threads") +
+                                    (started > 0 ? " (" + QByteArray::number(started) +
+                                                       " started)"
+                                                 : QByteArray()) +
+                                    ": " + std::strerror(error) + "; -j asks for fewer")
+                             .toStdString())
+{}
+
+void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threadsRequired,
+                   const ResultDone &done, const std::function<void()> &waiting, int interval,
+                   std::atomic<qint64> *bytesRead)
 {
     const qsizetype count = qsizetype(paths.size());
     if (count == 0)
@@ -35,6 +48,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
     auto work = [&] {
         try {
             MD5Batch batch;
+            batch.countBytesRead(bytesRead);
             for (;;) {
                 const qsizetype first = next.fetch_add(chunk);
                 if (first >= count || stop)
@@ -63,8 +77,22 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, const Resu
 
     std::vector<std::thread> workers;
     workers.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error &e) {
+            // Too little memory for a stack, or a limit on threads. With the threads the user
+            // asked for, or none at all, that is an error; fewer than one per processor do the
+            // same work.
+            if (threadsRequired || workers.empty()) {
+                stop = true;
+                for (auto &worker : workers)
+                    worker.join();
+                throw ThreadShortage(threads, int(workers.size()), e.code().value());
+            }
+            break;
+        }
+    }
 
     try {
         qsizetype shown = 0;

@@ -61,9 +61,9 @@ QByteArray escapedName(const QByteArray &name)
     return escaped;
 }
 
-QByteArray nameLine(const QByteArray &head, const QByteArray &name)
+QByteArray nameLine(const QByteArray &head, const QByteArray &name, bool zero)
 {
-    const bool escaped = needsEscaping(name);
+    const bool escaped = !zero && needsEscaping(name);
     QByteArray line;
     line.reserve(head.size() + name.size() + 8);
     if (escaped)
@@ -73,39 +73,107 @@ QByteArray nameLine(const QByteArray &head, const QByteArray &name)
     return line;
 }
 
-QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name)
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag, bool zero)
 {
-    return nameLine(md5sumHex(digest) + "  ", name) + '\n';
+    const char end = zero ? '\0' : '\n';
+    if (tag)
+        return nameLine("MD5 (", name, zero) + ") = " + md5sumHex(digest) + end;
+    return nameLine(md5sumHex(digest) + "  ", name, zero) + end;
 }
 
-std::optional<Md5sumRow> parseMd5sumLine(QByteArray line)
+namespace {
+
+bool isLineBlank(char c)
 {
+    return c == ' ' || c == '\t';
+}
+
+// Exactly 32 hexadecimal digits, in either case.
+bool readDigest(QByteArrayView hex, TMD5Digest &digest)
+{
+    if (hex.size() != qsizetype(2 * digest.size()))
+        return false;
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const int high = hexDigit(hex.at(qsizetype(2 * i)));
+        const int low = hexDigit(hex.at(qsizetype(2 * i + 1)));
+        if (high < 0 || low < 0)
+            return false;
+        digest[i] = quint8(high << 4 | low);
+    }
+    return true;
+}
+
+// "NAME) = HEX" after "MD5 (": the name ends at the last ")".
+bool readBsdLine(QByteArrayView rest, bool escaped, Md5sumRow &row)
+{
+    const qsizetype close = rest.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    row.name = rest.first(close).toByteArray();
+    if (escaped && !unescape(row.name))
+        return false;
+    qsizetype at = close + 1;
+    while (at < rest.size() && isLineBlank(rest.at(at)))
+        ++at;
+    if (at == rest.size() || rest.at(at) != '=')
+        return false;
+    ++at;
+    while (at < rest.size() && isLineBlank(rest.at(at)))
+        ++at;
+    return readDigest(rest.sliced(at), row.digest);
+}
+
+} // namespace
+
+std::optional<Md5sumRow> Md5sumLineReader::parse(QByteArray line)
+{
+    // As md5sum -c: a "#" only in the first column makes a comment.
+    if (line.startsWith('#'))
+        return std::nullopt;
     if (line.endsWith('\r'))
         line.chop(1);
-    if (line.isEmpty() || line.startsWith('#'))
+    if (line.isEmpty())
         return std::nullopt;
 
     Md5sumRow row;
+    const QByteArrayView text(line);
     qsizetype at = 0;
-    const bool escaped = line.startsWith('\\');
+    while (at < text.size() && isLineBlank(text.at(at)))
+        ++at;
+    const bool escaped = at < text.size() && text.at(at) == '\\';
     if (escaped)
         ++at;
-    if (line.size() < at + 34)
+
+    if (text.sliced(at).startsWith("MD5")) {
+        at += 3;
+        if (at < text.size() && text.at(at) == ' ')
+            ++at;
+        if (at < text.size() && text.at(at) == '(')
+            row.formed = readBsdLine(text.sliced(at + 1), escaped, row);
         return row;
-    for (size_t i = 0; i < row.digest.size(); ++i) {
-        const int high = hexDigit(line.at(at++));
-        const int low = hexDigit(line.at(at++));
-        if (high < 0 || low < 0)
-            return row;
-        row.digest[i] = quint8(high << 4 | low);
     }
-    if (line.at(at) != ' ' && line.at(at) != '\t')
+
+    constexpr qsizetype HexLength = 32;
+    // The digest, a blank and at least one byte of the name.
+    if (text.size() - at < HexLength + 2)
+        return row;
+    if (!readDigest(text.sliced(at, HexLength), row.digest))
+        return row;
+    at += HexLength;
+    if (!isLineBlank(text.at(at)))
         return row;
     ++at;
-    if (at < line.size() && (line.at(at) == ' ' || line.at(at) == '*'))
-        ++at;
-    row.name = line.mid(at);
-    if (row.name.isEmpty() || (escaped && !unescape(row.name)))
+    if (text.size() - at == 1 || (text.at(at) != ' ' && text.at(at) != '*')) {
+        // A digest, one blank and the name.
+        if (m_bareNames == 0)
+            return row;
+        m_bareNames = 1;
+    } else if (m_bareNames != 1) {
+        m_bareNames = 0;
+        ++at; // the mode character: text or binary, the same here
+    }
+    row.name = text.sliced(at).toByteArray();
+    if (escaped && !unescape(row.name))
         return row;
     row.formed = true;
     return row;
@@ -123,12 +191,13 @@ std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
         throwInOutError(int(-n), path, fs);
 
     std::vector<Md5sumRow> rows;
+    Md5sumLineReader reader;
     qsizetype start = 0;
     for (qsizetype number = 1; start < text.size(); ++number) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
-        if (auto row = parseMd5sumLine(text.mid(start, end - start))) {
+        if (auto row = reader.parse(text.mid(start, end - start))) {
             row->lineNumber = number;
             rows.push_back(std::move(*row));
         }

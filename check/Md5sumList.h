@@ -10,8 +10,9 @@
 class FileSystem;
 
 // The list format of coreutils' md5sum: per line 32 hexadecimal digits, a blank, a blank or "*"
-// (text or binary mode, the same to us) and the name to the line's LF. A name with a newline or
-// a CR or a backslash is written with "\n", "\r" and "\\", and its line begins with a backslash.
+// (text or binary mode, the same to us) and the name to the line's LF; or the BSD line that
+// md5sum --tag writes, "MD5 (NAME) = HEX". A name with a newline or a CR or a backslash is written
+// with "\n", "\r" and "\\", and its line begins with a backslash.
 
 struct Md5sumRow
 {
@@ -27,17 +28,29 @@ bool needsEscaping(const QByteArray &name);
 QByteArray escapedName(const QByteArray &name);
 
 // head and then name, as md5sum's lines show a name: a name that needs escaping is written
-// escaped, and the line then begins with a backslash. No LF.
-QByteArray nameLine(const QByteArray &head, const QByteArray &name);
+// escaped, and the line then begins with a backslash; with zero, every name is written as it is
+// (the line will end with a NUL). No line end.
+QByteArray nameLine(const QByteArray &head, const QByteArray &name, bool zero = false);
 
-// The line of one file, LF included.
-QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name);
+// The line of one file, its end (LF, or NUL with zero) included; tag: the BSD line.
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag = false,
+                      bool zero = false);
 
-// Parses one line without its LF, as md5sum -c does: a CR at its end is dropped, upper-case
-// digits are accepted. Nothing for an empty line or a "#" comment.
-std::optional<Md5sumRow> parseMd5sumLine(QByteArray line);
+// Reads the lines of one list as md5sum -c does: leading blanks and tabs are skipped, a CR at a
+// line's end is dropped, upper-case digits are accepted, both md5sum's lines and BSD lines are
+// read. A line of a digest, one blank and the name (no mode character) is read as such only
+// while no line of the list has had the mode character, and the other way round.
+class Md5sumLineReader
+{
+public:
+    // One line without its LF; nothing for an empty line or a "#" comment.
+    std::optional<Md5sumRow> parse(QByteArray line);
 
-// Every row of the list at path; failures throw EInOutError.
+private:
+    int m_bareNames = -1; // unknown, 0: lines have the mode character, 1: they do not
+};
+
+// Every row of the list at path ("-": standard input); failures throw EInOutError.
 std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs);
 
 // Lower-case hexadecimal, 32 digits.

@@ -11,17 +11,28 @@ struct Options
     enum class Action { Verify, Create, Help, Version };
 
     Action action = Action::Verify;
-    bool md5sum = false;              // the list is in md5sum's format
-    bool quiet = false;               // only the NOK lines
-    bool progress = true;             // a progress line, when standard error is a terminal
-    int jobs = 0;                     // files digested at a time; 0: one per processor
-    QByteArray list;                  // --create: the list to write
-    std::vector<QByteArray> operands; // the lists to verify, or the files of a new list
+    bool md5sum = false;         // the list is in md5sum's format
+    bool tag = false;            // --create --md5sum: md5sum's BSD lines, "MD5 (NAME) = HEX"
+    bool quiet = false;          // only the NOK lines
+    bool status = false;         // no output at all: the exit status says it
+    bool warn = true;            // name each line of an md5sum list that is not in its format
+    bool ignoreMissing = false;  // a missing file is neither OK nor NOK
+    bool zero = false;           // result lines (and md5sum lines written) end with NUL, unescaped
+    bool progress = true;        // a progress line, when standard error is a terminal
+    int jobs = 0;                // files digested at a time; 0: one per processor
+    bool jobsGiven = false;      // -j was given, so that many threads are asked for
+    QByteArray list;                  // --create: the list to write ("-": standard output)
+    std::vector<QByteArray> operands; // the lists to verify ("-": standard input), or the files
 
-    QString error; // not empty: the command line is wrong, and this says why
+    // Not empty: the command line is wrong, and this says why. Empty with a wrong command line
+    // when getopt_long has said why already.
+    QString error;
+    bool usageError = false;
 };
 
-// Reads the arguments after the program's name, as the bytes they are.
+// Reads the arguments after the program's name, as the bytes they are, the way getopt_long reads
+// them: bundled short options (-qj2), unambiguous abbreviations of long ones (--qui),
+// --jobs=N and --jobs N, "--" ending the options, options and operands in any order.
 Options parseOptions(int argc, const char *const *argv);
 
 // The text of --help and --version.

@@ -1,5 +1,6 @@
 #include "check/Progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -70,7 +71,8 @@ QByteArray Progress::text(qint64 filesDone, qint64 files, qint64 bytesDone, qint
     if (elapsedMs > 0 && bytesDone > 0) {
         const double rate = double(bytesDone) * 1000.0 / double(elapsedMs);
         line += ", " + size(qint64(rate)) + "/s, " +
-                duration(qint64(double(bytes - bytesDone) / rate + 0.5)) + " left";
+                duration(qint64(double(std::max<qint64>(bytes - bytesDone, 0)) / rate + 0.5)) +
+                " left";
     }
     return line;
 }

@@ -5,43 +5,70 @@
 #include "check/Progress.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
+bool writableNow(int fd)
+{
+    pollfd poll{fd, POLLOUT, 0};
+    return ::poll(&poll, 1, 0) == 1 && (poll.revents & POLLOUT);
+}
+
+// Runs before a signal ends the program. Waits for nothing: a writer blocked on a full pipe or
+// an unread terminal holds stdout's lock, so the results are flushed only when nobody holds it
+// and they go out at once; a stopped terminal keeps the progress line.
 void onStop()
+{
+    if (writableNow(STDERR_FILENO))
+        clearProgressLine();
+    if (ftrylockfile(stdout) == 0) {
+        if (writableNow(STDOUT_FILENO))
+            fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+}
+
+void say(const QByteArray &text)
 {
     clearProgressLine();
     std::fflush(stdout);
+    const QByteArray line = "quorvid-check: " + text + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Interrupts::install(onStop);
+    if (const int error = Interrupts::install(onStop)) {
+        say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
+        return 2;
+    }
     const QList<QByteArray> arguments = commandLineArguments(argc, argv);
     std::vector<const char *> pointers;
     for (const QByteArray &argument : arguments)
         pointers.push_back(argument.constData());
     const Options options = parseOptions(int(pointers.size()), pointers.data());
-    if (!options.error.isEmpty()) {
-        const QByteArray text = "quorvid-check: " + options.error.toLocal8Bit() +
-                                "\nTry 'quorvid-check --help' for more.\n";
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    if (options.usageError) {
+        if (!options.error.isEmpty())
+            say(options.error.toLocal8Bit());
+        std::fputs("Try 'quorvid-check --help' for more.\n", stderr);
         return 2;
     }
     try {
         return runCheck(options);
+    } catch (const std::bad_alloc &) {
+        say("out of memory");
     } catch (const std::exception &e) {
-        // Out of memory, or a thread that could not start: said, never a silent abort.
-        onStop();
-        const QByteArray text =
-            QByteArrayLiteral("quorvid-check: ") +
-            (dynamic_cast<const std::bad_alloc *>(&e) ? "out of memory" : e.what()) + '\n';
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-        return 2;
+        // A thread that could not start, or any other shortage: said, never an abort.
+        say(e.what());
     }
+    return 2;
 }

@@ -4,13 +4,18 @@
 #include "digest/MD5Padding.h"
 #include "digest/MD5StepFunctions.h"
 #include "digest/MD5Steps.h"
+#include "digest/ProcessorFeatures.h"
 #include "files/PosixIo.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -25,7 +30,12 @@ constexpr qsizetype ReadSize = 64 * 1024;
 constexpr qsizetype BufferSize = ReadSize + BlockSize;
 // Three interleaved groups of eight lanes keep more of the vector units busy than two: 24 lanes
 // measured 8% faster than 16 over 1 MiB files and 22% over 50 MiB files.
-constexpr int AutomaticLanes = 24;
+constexpr int AutomaticAvx2Lanes = 24;
+// The same holds for AVX-512's sixteen lanes: its kernel alone hashed 3.8 GiB/s with one group,
+// 5.3 with two and 6.4 with three on one core (AVX2's three groups: 3.5).
+constexpr int AutomaticAvx512Lanes = 48;
+
+using Kernel = MD5Batch::Kernel;
 
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
@@ -57,13 +67,37 @@ void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsi
     states.word[3][lane] = d;
 }
 
-bool processorHasAvx2()
+int kernelWidth(Kernel kernel)
 {
-#ifdef QUORVID_SIMD
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    switch (kernel) {
+    case Kernel::Scalar:
+        return 1;
+    case Kernel::Avx2:
+        return MD5Lanes::Avx2Width;
+    case Kernel::Avx512:
+        return MD5Lanes::Avx512Width;
+    }
+    return 1;
+}
+
+// Fewer busy lanes than this hash as fast one by one in the portable transform: a vector step
+// waits longer for its result than a scalar one, so a nearly empty register gains nothing. Over
+// 20 MiB files on one core, 2 files took as long either way on both kernels, 3 files 0.08 s on
+// AVX-512 against 0.105 s scalar, and 4 files 0.11 s on AVX2 against 0.15 s scalar.
+int vectorMinimum(Kernel kernel)
+{
+    return kernel == Kernel::Scalar ? 1 : 3;
+}
+
+// Files that the lanes of every pass in the process hold open. A pass that runs short of
+// descriptors waits while another pass has some, since they come free when its files end.
+std::atomic<int> openLaneFiles{0};
+
+// The open failed for want of descriptors: a shortage of the process or of the system, not a
+// fault of the file.
+bool outOfDescriptors(const OpenedInput &opened)
+{
+    return opened.fd < 0 && (opened.systemError == EMFILE || opened.systemError == ENFILE);
 }
 
 FileDigest failure(FileDigest::Fault fault, int systemError)
@@ -78,9 +112,10 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+    Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
          qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
-         const std::function<void(qsizetype, const FileDigest &)> &done);
+         const std::function<void(qsizetype, const FileDigest &)> &done,
+         std::atomic<qint64> *bytesRead);
     ~Pass();
     Pass(const Pass &) = delete;
     Pass &operator=(const Pass &) = delete;
@@ -106,6 +141,9 @@ private:
     };
 
     bool load(int lane);
+    OpenedInput open(const QByteArray &path, bool &wait);
+    int openLanes() const;
+    void closeLane(Lane &lane);
     bool fill(int lane);
     bool proceed(int lane);
     void finish(int lane);
@@ -115,11 +153,12 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
-    const bool m_vector;
+    const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
     const std::function<QByteArray(qsizetype)> &m_pathOf;
     const std::function<void(qsizetype, const FileDigest &)> &m_done;
+    std::atomic<qint64> *const m_bytesRead;
 
     int m_active = 0;
     qsizetype m_nextFile = 0;  // the next file a lane takes
@@ -130,14 +169,19 @@ private:
     MD5Lanes::States m_states{};
     Lane m_lanes[MD5Lanes::MaxLanes];
     FolderOpener m_folders; // files of one folder are opened relative to it
+    // The path of file m_nextFile, asked for already but not opened for want of descriptors: it
+    // waits for a lane to come free.
+    std::optional<QByteArray> m_heldPath;
 };
 
-Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
+Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
            qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
-           const std::function<void(qsizetype, const FileDigest &)> &done)
-    : m_vector(vector),
+           const std::function<void(qsizetype, const FileDigest &)> &done,
+           std::atomic<qint64> *bytesRead)
+    : m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
+      m_bytesRead(bytesRead),
       m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
 {
     if (buffers.size() < size_t(m_laneCount))
@@ -151,9 +195,9 @@ Pass::Pass(bool vector, int laneCount, std::vector<std::unique_ptr<quint8[]>> &b
 
 Pass::~Pass()
 {
-    for (const Lane &lane : m_lanes) {
+    for (Lane &lane : m_lanes) {
         if (lane.fd >= 0)
-            ::close(lane.fd);
+            closeLane(lane);
     }
 }
 
@@ -178,19 +222,28 @@ void Pass::run()
     }
 }
 
-// Puts the next file that opens and reads into the lane; failures on the way are recorded.
+// Puts the next file that opens and reads into the lane; failures on the way are recorded. A
+// lane that finds no descriptor free while other lanes hold files stays idle, and the file waits
+// for the next lane that comes free: the pass goes on with fewer lanes.
 bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
+        QByteArray path = m_heldPath ? *std::exchange(m_heldPath, std::nullopt)
+                                     : m_pathOf(m_nextFile);
+        bool wait = false;
+        const OpenedInput opened = open(path, wait);
+        if (wait) {
+            m_heldPath = std::move(path);
+            return false;
+        }
         const qsizetype file = takeFile();
-        const OpenedInput opened = openInputFile(m_pathOf(file), ReadSize, &m_folders);
         if (opened.fd < 0) {
             record(file, failure(opened.fault, opened.systemError));
             continue;
         }
-        const int fd = opened.fd;
+        ++openLaneFiles;
         Lane &l = m_lanes[lane];
-        l.fd = fd;
+        l.fd = opened.fd;
         l.file = file;
         l.length = 0;
         l.atEnd = false;
@@ -202,6 +255,42 @@ bool Pass::load(int lane)
     return false;
 }
 
+// Opens path for a lane. Running out of descriptors is the file's failure only when no lane of
+// any pass holds a file and the folder's descriptor has been given back: a lane's file comes
+// before the folder's descriptor; while this pass holds files, wait is set and the file waits for
+// a lane to come free; while only other passes hold files, it waits for theirs to end.
+OpenedInput Pass::open(const QByteArray &path, bool &wait)
+{
+    OpenedInput opened = openInputFile(path, ReadSize, &m_folders);
+    while (outOfDescriptors(opened)) {
+        if (m_folders.holdsDescriptor()) {
+            m_folders.release();
+        } else if (openLanes() > 0) {
+            wait = true;
+            break;
+        } else if (openLaneFiles.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            break; // nothing of ours is open: the shortage is this file's answer
+        }
+        opened = openInputFile(path, ReadSize, &m_folders);
+    }
+    return opened;
+}
+
+int Pass::openLanes() const
+{
+    return int(std::count_if(std::begin(m_lanes), std::end(m_lanes),
+                             [](const Lane &lane) { return lane.fd >= 0; }));
+}
+
+void Pass::closeLane(Lane &lane)
+{
+    ::close(lane.fd);
+    lane.fd = -1;
+    --openLaneFiles;
+}
+
 // Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last
 // piece. Only a read of 0 bytes ends the file: the size fstat gave may no longer hold. A read
 // error fails the file; its partial digest is never used.
@@ -210,13 +299,14 @@ bool Pass::fill(int lane)
     Lane &l = m_lanes[lane];
     const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
     if (filled < 0) {
-        ::close(l.fd);
-        l.fd = -1;
+        closeLane(l);
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
         return false;
     }
     const bool end = filled < ReadSize;
     l.length += quint64(filled);
+    if (m_bytesRead)
+        m_bytesRead->fetch_add(filled, std::memory_order_relaxed);
     l.next = l.buffer;
     l.atEnd = end;
     if (!end) {
@@ -242,8 +332,7 @@ bool Pass::proceed(int lane)
 void Pass::finish(int lane)
 {
     Lane &l = m_lanes[lane];
-    ::close(l.fd);
-    l.fd = -1;
+    closeLane(l);
     FileDigest result;
     for (int word = 0; word < 4; ++word)
         qToLittleEndian<quint32>(m_states.word[word][lane], result.digest.data() + 4 * word);
@@ -252,26 +341,32 @@ void Pass::finish(int lane)
 
 // One round: every busy lane hashes blocks. The vector transform takes as many blocks as the
 // lane with the fewest has, so that no lane runs dry inside it; idle lanes of a used group hash
-// lane 0's blocks again and their results are never read. A single busy lane is faster alone.
+// lane 0's blocks again and their results are never read. A few busy lanes are faster alone.
 void Pass::hash()
 {
-#ifdef QUORVID_SIMD
-    if (m_vector && m_active > 1) {
+    if (m_kernel != Kernel::Scalar && m_active >= vectorMinimum(m_kernel)) {
+        const int width = kernelWidth(m_kernel);
         qsizetype blockCount = m_lanes[0].blocks;
         for (int i = 1; i < m_active; ++i)
             blockCount = std::min(blockCount, m_lanes[i].blocks);
-        const int groups = (m_active + MD5Lanes::GroupWidth - 1) / MD5Lanes::GroupWidth;
+        const int groups = (m_active + width - 1) / width;
         const quint8 *blocks[MD5Lanes::MaxLanes];
-        for (int i = 0; i < groups * MD5Lanes::GroupWidth; ++i)
+        for (int i = 0; i < groups * width; ++i)
             blocks[i] = m_lanes[i < m_active ? i : 0].next;
-        MD5Lanes::transformAvx2(m_states, blocks, groups, blockCount);
+#ifdef QUORVID_AVX512
+        if (m_kernel == Kernel::Avx512)
+            MD5Lanes::transformAvx512(m_states, blocks, groups, blockCount);
+#endif
+#ifdef QUORVID_SIMD
+        if (m_kernel == Kernel::Avx2)
+            MD5Lanes::transformAvx2(m_states, blocks, groups, blockCount);
+#endif
         for (int i = 0; i < m_active; ++i) {
             m_lanes[i].next += blockCount * BlockSize;
             m_lanes[i].blocks -= blockCount;
         }
         return;
     }
-#endif
     for (int i = 0; i < m_active; ++i) {
         Lane &l = m_lanes[i];
         transformScalar(m_states, i, l.next, l.blocks);
@@ -317,25 +412,91 @@ void Pass::deliver()
 
 } // namespace
 
+bool MD5Batch::kernelAvailable(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Scalar:
+        return true;
+    case Kernel::Avx2:
+#ifdef QUORVID_SIMD
+        return ProcessorFeatures::hasAvx2();
+#else
+        return false;
+#endif
+    case Kernel::Avx512:
+#ifdef QUORVID_AVX512
+        return ProcessorFeatures::hasAvx512();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+const char *MD5Batch::kernelName(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::Scalar:
+        return "scalar";
+    case Kernel::Avx2:
+        return "AVX2";
+    case Kernel::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
+
+// The widest kernel there is, or the one QUORVID_KERNEL names (scalar, avx2, avx512) where it is
+// narrower: for comparing the kernels through the programs themselves.
+MD5Batch::Kernel MD5Batch::automaticKernel()
+{
+    static const Kernel chosen = [] {
+        const QByteArray limit = qgetenv("QUORVID_KERNEL");
+        const bool avx512 = limit.isEmpty() || limit == "avx512";
+        const bool avx2 = avx512 || limit == "avx2";
+        if (avx512 && kernelAvailable(Kernel::Avx512))
+            return Kernel::Avx512;
+        if (avx2 && kernelAvailable(Kernel::Avx2))
+            return Kernel::Avx2;
+        return Kernel::Scalar;
+    }();
+    return chosen;
+}
+
 MD5Batch::MD5Batch(Engine engine)
 {
+    Kernel kernel = Kernel::Scalar;
     int lanes = 1;
     switch (engine) {
     case Engine::Automatic:
-        lanes = AutomaticLanes;
+        kernel = automaticKernel();
+        lanes = kernel == Kernel::Avx512 ? AutomaticAvx512Lanes : AutomaticAvx2Lanes;
         break;
     case Engine::Scalar:
-        lanes = 1;
         break;
     case Engine::Lanes16:
+        kernel = Kernel::Avx2;
         lanes = 16;
         break;
     case Engine::Lanes24:
+        kernel = Kernel::Avx2;
         lanes = 24;
         break;
+    case Engine::Lanes32:
+        kernel = Kernel::Avx512;
+        lanes = 32;
+        break;
+    case Engine::Lanes48:
+        kernel = Kernel::Avx512;
+        lanes = 48;
+        break;
     }
-    m_vector = lanes > 1 && processorHasAvx2();
-    m_laneCount = m_vector ? lanes : 1;
+    if (!kernelAvailable(kernel)) {
+        kernel = Kernel::Scalar;
+        lanes = 1;
+    }
+    m_kernel = kernel;
+    m_laneCount = lanes;
 }
 
 MD5Batch::~MD5Batch() = default;
@@ -345,6 +506,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_vector, m_laneCount, m_buffers, count, pathOf, done);
+    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
     pass.run();
 }

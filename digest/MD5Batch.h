@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,11 +23,17 @@ struct FileDigest
     bool ok() const { return fault == Fault::None; }
 };
 
-// Digests many files on the calling thread, up to 24 of them side by side in the lanes of AVX2
-// registers: a lane that finishes a file takes the next one, so files of any size mix. Where the
-// processor lacks AVX2 (or the build has no vector code) the same driver hashes one file at a
-// time with the portable transform; the digests are the same either way. Each lane reads its
-// file through its own 64 KiB buffer, never the whole file.
+// Digests many files on the calling thread, up to 48 of them side by side in the lanes of vector
+// registers: a lane that finishes a file takes the next one, so files of any size mix. The
+// widest kernel that the build, the processor and the system allow is used (16 lanes to an
+// AVX-512 register, else 8 to an AVX2 one); elsewhere the same driver hashes one file at a time
+// with the portable transform. The digests are the same either way. Each lane reads its file
+// through its own 64 KiB buffer, never the whole file.
+//
+// A shortage of descriptors is the pass's own, never a file's: when an open fails with EMFILE or
+// ENFILE, the lanes that hold files finish them and the pass goes on with fewer lanes. Only a file
+// that cannot be opened while no lane of any pass holds a file fails with that error, so the
+// results are those of one file at a time for any descriptor limit.
 class MD5Batch
 {
 public:
@@ -35,15 +42,27 @@ public:
         Scalar,    // one file at a time, without vector code
         Lanes16,   // 16 AVX2 lanes; Scalar where there is no AVX2
         Lanes24,   // 24 AVX2 lanes; Scalar where there is no AVX2
+        Lanes32,   // 32 AVX-512 lanes; Scalar where there is no AVX-512
+        Lanes48,   // 48 AVX-512 lanes; Scalar where there is no AVX-512
     };
+
+    // The block transform that a pass runs.
+    enum class Kernel { Scalar, Avx2, Avx512 };
+
+    // Whether this build holds the kernel and this processor and system can run it.
+    static bool kernelAvailable(Kernel kernel);
+    static const char *kernelName(Kernel kernel);
+    // The kernel of Engine::Automatic.
+    static Kernel automaticKernel();
 
     explicit MD5Batch(Engine engine = Engine::Automatic);
     ~MD5Batch();
     MD5Batch(const MD5Batch &) = delete;
     MD5Batch &operator=(const MD5Batch &) = delete;
 
-    // Whether files are hashed in AVX2 lanes, and how many files at once.
-    bool usesVectorLanes() const { return m_vector; }
+    // The kernel in use, and how many files it hashes at once.
+    Kernel kernel() const { return m_kernel; }
+    bool usesVectorLanes() const { return m_kernel != Kernel::Scalar; }
     int laneCount() const { return m_laneCount; }
 
     // Digests count files: pathOf(i) gives the i-th path, handed to the file system unchanged,
@@ -53,8 +72,13 @@ public:
     void digestFiles(qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
                      const std::function<void(qsizetype, const FileDigest &)> &done);
 
+    // Every byte read from now on is added to counter (when not null), so that a caller on another
+    // thread can show progress within a large file.
+    void countBytesRead(std::atomic<qint64> *counter) { m_bytesRead = counter; }
+
 private:
-    bool m_vector = false;
+    std::atomic<qint64> *m_bytesRead = nullptr;
+    Kernel m_kernel = Kernel::Scalar;
     int m_laneCount = 1;
     // One read buffer per lane, made when the lane is first used and kept for later passes.
     std::vector<std::unique_ptr<quint8[]>> m_buffers;

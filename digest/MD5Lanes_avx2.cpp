@@ -104,7 +104,7 @@ template <int Groups>
 void transformGroups(MD5Lanes::States &states, const std::uint8_t *const *blocks,
                      std::ptrdiff_t blockCount)
 {
-    constexpr int W = MD5Lanes::GroupWidth;
+    constexpr int W = MD5Lanes::Avx2Width;
     const auto state = [&states](int word, int g) {
         return reinterpret_cast<Vec *>(&states.word[word][W * g]);
     };

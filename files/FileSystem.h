@@ -16,12 +16,16 @@ public:
         unsigned links = 0;       // names the file has
         bool ownedByUser = false; // owned by the user the program runs as (the effective one)
         unsigned group = 0;
+        bool characterDevice = false; // a terminal, /dev/zero, /dev/urandom, ...
+        bool terminal = false;        // a character device that is a terminal
     };
 
     virtual ~FileSystem() = default;
 
     // Returns a descriptor. Neither call waits for the other end of a FIFO.
     virtual int openForReading(const QByteArray &path) = 0;
+    // Opens for reading as a plain open does: a FIFO waits until a writer opens it.
+    virtual int openAwaitingWriter(const QByteArray &path) = 0;
     // Opens an existing file for writing without creating or emptying it.
     virtual int openExistingForWriting(const QByteArray &path) = 0;
     // Creates a file that must not exist yet (EEXIST if it does), for writing.
@@ -34,6 +38,8 @@ public:
 
     virtual qint64 read(int fd, char *buffer, qint64 size) = 0;
     virtual qint64 write(int fd, const char *data, qint64 size) = 0;
+    // Writes at offset, leaving the descriptor's own position where it was.
+    virtual qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) = 0;
     virtual int status(int fd, Status &status) = 0;
     virtual int setMode(int fd, unsigned mode) = 0;
     virtual int setGroup(int fd, unsigned group) = 0;
@@ -42,6 +48,9 @@ public:
     virtual int truncate(int fd, qint64 size) = 0;
     virtual int sync(int fd) = 0;
     virtual int close(int fd) = 0;
+    // Takes the advisory lock of the open file fd without waiting: -EWOULDBLOCK while another
+    // open file holds it. The lock goes with the last descriptor of that open file.
+    virtual int tryLock(int fd) = 0;
 
     virtual int rename(const QByteArray &from, const QByteArray &to) = 0;
     virtual int remove(const QByteArray &path) = 0;
@@ -60,12 +69,14 @@ class PosixFileSystem final : public FileSystem
 {
 public:
     int openForReading(const QByteArray &path) override;
+    int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
     int createNew(const QByteArray &path) override;
     int createUnnamed(const QByteArray &folder) override;
     int linkUnnamed(int fd, const QByteArray &path) override;
     qint64 read(int fd, char *buffer, qint64 size) override;
     qint64 write(int fd, const char *data, qint64 size) override;
+    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override;
     int status(int fd, Status &status) override;
     int setMode(int fd, unsigned mode) override;
     int setGroup(int fd, unsigned group) override;
@@ -73,6 +84,7 @@ public:
     int truncate(int fd, qint64 size) override;
     int sync(int fd) override;
     int close(int fd) override;
+    int tryLock(int fd) override;
     int rename(const QByteArray &from, const QByteArray &to) override;
     int remove(const QByteArray &path) override;
     bool isFolder(const QByteArray &path) override;

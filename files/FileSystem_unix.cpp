@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,11 @@ const char *folderPath(const QByteArray &folder)
 int PosixFileSystem::openForReading(const QByteArray &path)
 {
     return openWithoutWaiting(path.constData(), O_RDONLY);
+}
+
+int PosixFileSystem::openAwaitingWriter(const QByteArray &path)
+{
+    return openWaiting(path.constData(), O_RDONLY);
 }
 
 int PosixFileSystem::openExistingForWriting(const QByteArray &path)
@@ -68,6 +74,15 @@ qint64 PosixFileSystem::write(int fd, const char *data, qint64 size)
     return writeRetrying(fd, data, size);
 }
 
+qint64 PosixFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, data, size_t(size), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : n;
+}
+
 int PosixFileSystem::status(int fd, Status &status)
 {
     struct stat st;
@@ -79,6 +94,8 @@ int PosixFileSystem::status(int fd, Status &status)
     status.links = unsigned(st.st_nlink);
     status.ownedByUser = st.st_uid == ::geteuid();
     status.group = st.st_gid;
+    status.characterDevice = S_ISCHR(st.st_mode);
+    status.terminal = status.characterDevice && ::isatty(fd) == 1;
     return 0;
 }
 
@@ -121,6 +138,15 @@ int PosixFileSystem::close(int fd)
 {
     // Linux releases the descriptor even when close reports EINTR; retrying could close another.
     return resultOf(::close(fd));
+}
+
+int PosixFileSystem::tryLock(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    return resultOf(rc);
 }
 
 int PosixFileSystem::rename(const QByteArray &from, const QByteArray &to)

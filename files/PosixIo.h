@@ -11,6 +11,10 @@
 // reads and writes block as usual. Returns the descriptor, or -errno.
 int openWithoutWaiting(const char *path, int flags, mode_t mode = 0);
 
+// Opens path with flags (O_CLOEXEC added) as open does: a FIFO waits for its other end. Returns
+// the descriptor, or -errno.
+int openWaiting(const char *path, int flags, mode_t mode = 0);
+
 // Opens path with flags, O_NONBLOCK and O_CLOEXEC added, and leaves O_NONBLOCK set: for a caller
 // that reads only regular files, where it changes nothing. Returns the descriptor, or -errno.
 int openNonBlocking(const char *path, int flags, mode_t mode = 0);
@@ -40,6 +44,11 @@ public:
 
     // Returns the descriptor, or -errno.
     int open(const QByteArray &path, int flags);
+
+    // Whether a folder's descriptor is held, and closing it, for a caller short of descriptors;
+    // the paths of that folder are then opened whole.
+    bool holdsDescriptor() const { return m_folderFd >= 0; }
+    void release();
 
 private:
     QByteArray m_folder; // of the last path, with its trailing "/"

@@ -21,6 +21,11 @@ int openRetrying(int folderFd, const char *path, int flags, mode_t mode = 0)
 
 } // namespace
 
+int openWaiting(const char *path, int flags, mode_t mode)
+{
+    return openRetrying(AT_FDCWD, path, flags, mode);
+}
+
 int openNonBlocking(const char *path, int flags, mode_t mode)
 {
     return openRetrying(AT_FDCWD, path, flags | O_NONBLOCK, mode);
@@ -68,6 +73,13 @@ FolderOpener::~FolderOpener()
 {
     if (m_folderFd >= 0)
         ::close(m_folderFd);
+}
+
+void FolderOpener::release()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
 }
 
 int FolderOpener::open(const QByteArray &path, int flags)

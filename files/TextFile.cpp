@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -127,6 +129,71 @@ void TextFileReader::readLine(QByteArray &line)
     }
 }
 
+namespace {
+
+constexpr char NewSuffix[] = ".quorvid-new"; // a temporary with the new text
+constexpr char OldSuffix[] = ".quorvid-old"; // the copy of the old text
+constexpr qsizetype MaxNameLength = 255;     // of one name, on the usual file systems
+
+// The hidden name beside target that ends in suffix: ".NAME" + suffix. A name too long for that
+// keeps its start and a hash of the whole, so two long names do not share their hidden files.
+QByteArray hiddenName(const QByteArray &target, const char *suffix)
+{
+    const QByteArray folder = folderOf(target);
+    QByteArray name = target.mid(folder.size());
+    // Room for the suffix and the six letters a second temporary adds to it.
+    if (1 + name.size() + qsizetype(std::strlen(suffix)) + 7 > MaxNameLength) {
+        quint32 hash = 2166136261u; // FNV-1a: the same name gives the same hash on every run
+        for (const char c : std::as_const(name))
+            hash = (hash ^ quint8(c)) * 16777619u;
+        name = name.left(200) + '~' + QByteArray::number(hash, 16).rightJustified(8, '0');
+    }
+    return folder + '.' + name + suffix;
+}
+
+QByteArray randomLetters()
+{
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray letters(6, Qt::Uninitialized);
+    for (char &c : letters)
+        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return letters;
+}
+
+// The name of the attempt-th temporary: the first the plain one, a fresh random one after that
+// (a save of the same file running at the same time holds the plain one).
+QByteArray temporaryName(const QByteArray &target, int attempt)
+{
+    const QByteArray plain = hiddenName(target, NewSuffix);
+    return attempt == 0 ? plain : plain + '.' + randomLetters();
+}
+
+// A file that a save left behind and that no running save holds: the holder keeps it locked.
+bool isLeftover(FileSystem &fs, const QByteArray &path)
+{
+    const int fd = fs.openForReading(path);
+    if (fd < 0)
+        return false;
+    FileSystem::Status status;
+    const bool leftover = fs.status(fd, status) == 0 && status.regular && fs.tryLock(fd) == 0;
+    fs.close(fd);
+    return leftover;
+}
+
+} // namespace
+
+QByteArray siblingCopyPath(const QByteArray &path)
+{
+    return hiddenName(path, OldSuffix);
+}
+
+QByteArray unfinishedSaveCopy(const QByteArray &path, FileSystem &fs)
+{
+    const QByteArray copy = siblingCopyPath(fs.resolveLinks(path));
+    return isLeftover(fs, copy) ? copy : QByteArray();
+}
+
 TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
     : m_fs(fs), m_target(path), m_buffer(BufferSize, Qt::Uninitialized)
 {
@@ -139,6 +206,7 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
     // emptying it would: read-only file, folder in its place, and so on.
     const int fd = m_fs.openExistingForWriting(m_target);
     if (fd == -ENOENT) {
+        removeLeftovers();
         createTemporary();
         return;
     }
@@ -157,7 +225,9 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
         m_fd = fd;
         return;
     }
-    if (status.links == 1 && status.ownedByUser && m_fs.folderWritable(folderOf(m_target)) == 0) {
+    removeLeftovers();
+    const bool folderWritable = m_fs.folderWritable(folderOf(m_target)) == 0;
+    if (status.links == 1 && status.ownedByUser && folderWritable) {
         try {
             createTemporary();
         } catch (...) {
@@ -173,6 +243,8 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
     m_way = InPlace;
     m_fd = fd;
     m_oldSize = status.size;
+    m_oldMode = status.mode;
+    m_folderTakesCopy = folderWritable;
 }
 
 TextFileWriter::~TextFileWriter()
@@ -181,6 +253,11 @@ TextFileWriter::~TextFileWriter()
         m_fs.close(m_fd);
     if (!m_tempPath.isEmpty())
         m_fs.remove(m_tempPath);
+    // A copy that has its own name is the old text that no one could put back: it stays.
+    if (m_copyFd >= 0)
+        m_fs.close(m_copyFd);
+    if (!m_copyTemp.isEmpty())
+        m_fs.remove(m_copyTemp);
 }
 
 bool TextFileWriter::replaceKeepsAllBut(const FileSystem::Status &target)
@@ -196,62 +273,60 @@ bool TextFileWriter::replaceKeepsAllBut(const FileSystem::Status &target)
     return true;
 }
 
+void TextFileWriter::removeLeftovers()
+{
+    // Only ever these two names, so no file of the user's can be taken for one; a folder that
+    // refuses the removal keeps them.
+    for (const char *suffix : {NewSuffix, OldSuffix}) {
+        const QByteArray leftover = hiddenName(m_target, suffix);
+        if (isLeftover(m_fs, leftover))
+            m_fs.remove(leftover);
+    }
+}
+
+int TextFileWriter::openTemporary(QByteArray &name)
+{
+    name.clear();
+    // Unnamed, a temporary vanishes with the process that was writing it.
+    int fd = m_fs.createUnnamed(folderOf(m_target));
+    if (fd < 0 && (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray candidate = temporaryName(m_target, attempt);
+            fd = m_fs.createNew(candidate);
+            if (fd == -EEXIST)
+                continue;
+            if (fd >= 0)
+                name = candidate;
+            break;
+        }
+    }
+    // Held while it is written, so that a later save does not take it for a leftover.
+    if (fd >= 0)
+        m_fs.tryLock(fd);
+    return fd;
+}
+
 void TextFileWriter::createTemporary()
 {
-    // Unnamed, a temporary vanishes with the process that was writing it.
-    const int fd = m_fs.createUnnamed(folderOf(m_target));
-    if (fd >= 0) {
-        m_fd = fd;
-        return;
-    }
-    if (fd != -EOPNOTSUPP && fd != -EISDIR && fd != -EINVAL)
+    const int fd = openTemporary(m_tempPath);
+    if (fd < 0)
         fail(-fd);
-    createNamedTemporary();
+    m_fd = fd;
 }
 
-QByteArray TextFileWriter::temporaryName() const
+int TextFileWriter::nameUnnamed(int fd, QByteArray &name)
 {
-    const QByteArray folder = folderOf(m_target);
-    // Leave room for the prefix and suffix within the usual 255-byte name limit.
-    const QByteArray name = m_target.mid(folder.size()).left(200);
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray candidate = folder + '.' + name + '.';
-    for (int i = 0; i < 6; ++i)
-        candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return candidate;
-}
-
-void TextFileWriter::createNamedTemporary()
-{
+    // A link cannot replace a file, so the name is a fresh one that a rename then moves.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = temporaryName();
-        const int fd = m_fs.createNew(candidate);
-        if (fd == -EEXIST)
-            continue;
-        if (fd < 0)
-            fail(-fd);
-        m_fd = fd;
-        m_tempPath = candidate;
-        return;
-    }
-    fail(EEXIST);
-}
-
-void TextFileWriter::nameTemporary()
-{
-    // A link cannot replace the target, so the name is a fresh one that the rename then moves.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = temporaryName();
-        const int rc = m_fs.linkUnnamed(m_fd, candidate);
+        const QByteArray candidate = temporaryName(m_target, attempt);
+        const int rc = m_fs.linkUnnamed(fd, candidate);
         if (rc == -EEXIST)
             continue;
-        if (rc < 0)
-            fail(-rc);
-        m_tempPath = candidate;
-        return;
+        if (rc == 0)
+            name = candidate;
+        return rc;
     }
-    fail(EEXIST);
+    return -EEXIST;
 }
 
 void TextFileWriter::dropTemporary()
@@ -294,13 +369,23 @@ void TextFileWriter::flush()
 void TextFileWriter::writeOut(const char *data, qsizetype size)
 {
     while (size > 0) {
-        const qint64 n = m_fs.write(m_fd, data, size);
+        const qint64 n = m_fs.write(m_fd, data, std::min<qint64>(size, BufferSize));
         if (n < 0)
             fail(int(-n));
         if (n == 0)
             fail(EIO); // no progress and no reason given
         data += n;
         size -= n;
+    }
+}
+
+void TextFileWriter::syncFolder()
+{
+    const QByteArray folder = folderOf(m_target);
+    const int folderFd = m_fs.openForReading(folder.isEmpty() ? QByteArrayLiteral(".") : folder);
+    if (folderFd >= 0) {
+        m_fs.sync(folderFd);
+        m_fs.close(folderFd);
     }
 }
 
@@ -315,8 +400,11 @@ void TextFileWriter::commit()
         const int rc = m_fs.sync(m_fd);
         if (rc < 0)
             fail(-rc);
-        if (m_tempPath.isEmpty())
-            nameTemporary();
+        if (m_tempPath.isEmpty()) {
+            const int named = nameUnnamed(m_fd, m_tempPath);
+            if (named < 0)
+                fail(-named);
+        }
     }
     const int fd = m_fd;
     m_fd = -1; // closed even when close reports a failure
@@ -333,38 +421,199 @@ void TextFileWriter::commit()
 
     // Make the rename itself durable. The new text stands already, so a failure here is not
     // reported.
-    const QByteArray folder = folderOf(m_target);
-    const int folderFd = m_fs.openForReading(folder.isEmpty() ? QByteArrayLiteral(".") : folder);
-    if (folderFd >= 0) {
-        m_fs.sync(folderFd);
-        m_fs.close(folderFd);
-    }
+    syncFolder();
 }
 
 void TextFileWriter::commitInPlace()
 {
     const qint64 size = m_used;
-    if (size > 0) {
-        // A full disk or a size limit shows here, while the old bytes are still whole. Where
-        // the file system cannot reserve, the writes go ahead unreserved.
-        const int rc = m_fs.allocate(m_fd, size);
-        if (rc < 0 && rc != -EOPNOTSUPP) {
-            m_fs.truncate(m_fd, m_oldSize); // a reservation that failed midway may have grown it
+    if (m_folderTakesCopy)
+        keepOldText();
+    try {
+        makeRoom(size);
+        m_overwritten = true;
+        writeOut(m_buffer.constData(), m_tailWritten ? std::min(size, m_oldSize) : size);
+        int rc = m_fs.truncate(m_fd, size);
+        if (rc < 0)
             fail(-rc);
+        rc = m_fs.sync(m_fd);
+        if (rc < 0)
+            fail(-rc);
+        const int fd = m_fd;
+        m_fd = -1;
+        rc = m_fs.close(fd);
+        if (rc < 0)
+            fail(-rc);
+    } catch (...) {
+        undoInPlace();
+        throw;
+    }
+    // The new text is on disk: the old one is no longer needed.
+    dropCopy();
+}
+
+void TextFileWriter::keepOldText()
+{
+    const QByteArray copy = siblingCopyPath(m_target);
+    // A copy that a running save holds (leftovers are gone by now): two rewrites of one file at
+    // once would mix their texts.
+    const int held = m_fs.openForReading(copy);
+    if (held >= 0) {
+        m_fs.close(held);
+        fail(EBUSY);
+    }
+    const int from = m_fs.openForReading(m_target);
+    if (from == -EACCES || from == -EPERM)
+        return; // a file the user may write but not read: nothing to copy it from
+    if (from < 0)
+        fail(-from);
+    const int to = openTemporary(m_copyTemp);
+    if (to < 0) {
+        m_fs.close(from);
+        if (to == -EACCES || to == -EPERM || to == -EROFS)
+            return; // the folder cannot take the copy
+        fail(-to);
+    }
+    m_copyFd = to;
+    qint64 copied = 0;
+    int rc = copyOldText(from, to, copied);
+    // The old text as it stands now is what a failure puts back.
+    m_oldSize = copied;
+    m_fs.close(from);
+    // The old text is no more readable to others in the copy than it was in the file, and
+    // stays readable to the user, who may have to put it back.
+    if (rc == 0)
+        m_fs.setMode(to, (m_oldMode & 0666) | 0600);
+    if (rc == 0)
+        rc = m_fs.sync(to);
+    if (rc == 0 && m_copyTemp.isEmpty())
+        rc = nameUnnamed(to, m_copyTemp);
+    if (rc == 0)
+        rc = m_fs.rename(m_copyTemp, copy);
+    if (rc < 0) {
+        dropCopy();
+        fail(-rc);
+    }
+    m_copyTemp.clear();
+    m_copyPath = copy;
+    // The copy's name is on disk before an old byte changes.
+    const QByteArray folder = folderOf(m_target);
+    const int folderFd = m_fs.openForReading(folder.isEmpty() ? QByteArrayLiteral(".") : folder);
+    rc = folderFd < 0 ? folderFd : m_fs.sync(folderFd);
+    if (folderFd >= 0)
+        m_fs.close(folderFd);
+    if (rc < 0) {
+        dropCopy();
+        fail(-rc);
+    }
+}
+
+int TextFileWriter::copyOldText(int from, int to, qint64 &copied)
+{
+    QByteArray block(BufferSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = m_fs.read(from, block.data(), BufferSize);
+        if (n <= 0)
+            return int(n);
+        for (qint64 done = 0; done < n;) {
+            const qint64 written = m_fs.write(to, block.constData() + done, n - done);
+            if (written < 0)
+                return int(written);
+            if (written == 0)
+                return -EIO;
+            done += written;
+        }
+        copied += n;
+    }
+}
+
+void TextFileWriter::makeRoom(qint64 size)
+{
+    if (size == 0)
+        return;
+    // A full disk or a size limit shows here, while the old bytes are still whole.
+    const int rc = m_fs.allocate(m_fd, size);
+    if (rc == 0)
+        return;
+    if (rc != -EOPNOTSUPP)
+        fail(-rc);
+    // The file system cannot reserve: the bytes past the old end are written first, which makes
+    // the room as surely.
+    for (qint64 offset = m_oldSize; offset < size;) {
+        const qint64 n = m_fs.writeAt(m_fd, m_buffer.constData() + offset,
+                                      std::min<qint64>(size - offset, BufferSize), offset);
+        if (n < 0)
+            fail(int(-n));
+        if (n == 0)
+            fail(EIO);
+        offset += n;
+    }
+    m_tailWritten = size > m_oldSize;
+}
+
+void TextFileWriter::undoInPlace()
+{
+    if (m_overwritten && !m_copyPath.isEmpty()) {
+        if (putOldTextBack())
+            dropCopy();
+        else
+            m_copyPath.clear(); // the copy stays for the user; the next Load says where it is
+    } else if (!m_overwritten) {
+        // Only the room made past the old end, if any, is to be given back.
+        if (m_fd >= 0)
+            m_fs.truncate(m_fd, m_oldSize);
+        dropCopy();
+    }
+    if (m_copyFd >= 0) {
+        m_fs.close(m_copyFd);
+        m_copyFd = -1;
+    }
+}
+
+bool TextFileWriter::putOldTextBack()
+{
+    const int from = m_fs.openForReading(m_copyPath);
+    if (from < 0)
+        return false;
+    const int fd = m_fd >= 0 ? m_fd : m_fs.openExistingForWriting(m_target);
+    bool whole = fd >= 0;
+    QByteArray block(BufferSize, Qt::Uninitialized);
+    for (qint64 offset = 0; whole;) {
+        const qint64 n = m_fs.read(from, block.data(), BufferSize);
+        if (n <= 0) {
+            whole = n == 0 && offset == m_oldSize;
+            break;
+        }
+        for (qint64 done = 0; whole && done < n;) {
+            const qint64 written = m_fs.writeAt(fd, block.constData() + done, n - done, offset);
+            whole = written > 0;
+            done += written;
+            offset += written;
         }
     }
-    flush();
-    int rc = m_fs.truncate(m_fd, size);
-    if (rc < 0)
-        fail(-rc);
-    rc = m_fs.sync(m_fd);
-    if (rc < 0)
-        fail(-rc);
-    const int fd = m_fd;
-    m_fd = -1;
-    rc = m_fs.close(fd);
-    if (rc < 0)
-        fail(-rc);
+    whole = whole && m_fs.truncate(fd, m_oldSize) == 0 && m_fs.sync(fd) == 0;
+    m_fs.close(from);
+    if (fd >= 0 && fd != m_fd)
+        whole = m_fs.close(fd) == 0 && whole;
+    return whole;
+}
+
+void TextFileWriter::dropCopy()
+{
+    if (m_copyFd >= 0) {
+        m_fs.close(m_copyFd);
+        m_copyFd = -1;
+    }
+    if (!m_copyTemp.isEmpty()) {
+        m_fs.remove(m_copyTemp);
+        m_copyTemp.clear();
+    }
+    if (!m_copyPath.isEmpty()) {
+        // Not reported: the list itself is whole, and the next save removes a copy left here.
+        m_fs.remove(m_copyPath);
+        m_copyPath.clear();
+        syncFolder();
+    }
 }
 
 void TextFileWriter::fail(int errorCode)

@@ -67,10 +67,17 @@ private:
 // user, in a folder the user may write) and where the file is new, the text goes to a temporary
 // file beside the target (unnamed where the file system allows), which takes the target's place
 // only when all of it is written and on disk. Any other regular file is rewritten in place, so
-// its other links, owner, group and mode stay: the text is gathered in memory, its size reserved
-// on disk before the old bytes are touched. A symbolic link leads to its target, also one that
-// does not exist yet. A device or FIFO takes the text directly. Until commit() is done the target
-// stays as it was, and a writer that goes without committing leaves no temporary behind.
+// its other links, owner, group and mode stay: the text is gathered in memory; before an old byte
+// changes, the old text is copied to a hidden file beside the target (siblingCopyPath) and put on
+// disk, and the new size is reserved (or, where the file system cannot reserve, the bytes past
+// the old end are written first). A failure then puts the old text back, and the copy goes once
+// the new text is on disk, so a crash at any moment leaves the old text, the new text, or the old
+// text in the copy. Only where the folder cannot take the copy (a writable file in a folder the
+// user may not write) does a crash midway leave a mixed file. A symbolic link leads to its
+// target, also one that does not exist yet. A device or FIFO takes the text directly. Until
+// commit() is done the target stays as it was, and a writer that goes without committing leaves
+// no temporary behind. A save also removes what a save of the same file that did not finish left
+// beside it (a temporary, a copy), unless a save still running holds it.
 class TextFileWriter
 {
 public:
@@ -95,12 +102,19 @@ private:
     enum Way { Replace, InPlace, Direct };
 
     bool replaceKeepsAllBut(const FileSystem::Status &target);
+    void removeLeftovers();
+    int openTemporary(QByteArray &name);
     void createTemporary();
-    void createNamedTemporary();
-    void nameTemporary();
-    QByteArray temporaryName() const;
+    int nameUnnamed(int fd, QByteArray &name);
     void dropTemporary();
     void commitInPlace();
+    void keepOldText();
+    int copyOldText(int from, int to, qint64 &copied);
+    void makeRoom(qint64 size);
+    void undoInPlace();
+    bool putOldTextBack();
+    void dropCopy();
+    void syncFolder();
     void flush();
     void writeOut(const char *data, qsizetype size);
     [[noreturn]] void fail(int errorCode);
@@ -110,7 +124,24 @@ private:
     QByteArray m_tempPath; // a temporary's name while it has one
     Way m_way = Replace;
     int m_fd = -1;
-    qint64 m_oldSize = 0; // in place: the size to put back when no room can be reserved
-    QByteArray m_buffer;  // in place it grows to hold the whole text
+    QByteArray m_buffer; // in place it grows to hold the whole text
     qsizetype m_used = 0;
+
+    // In place:
+    qint64 m_oldSize = 0;
+    unsigned m_oldMode = 0;
+    bool m_folderTakesCopy = false;
+    int m_copyFd = -1;      // the copy of the old text, held (and locked) while it is needed
+    QByteArray m_copyTemp;  // its temporary name while it is written
+    QByteArray m_copyPath;  // its own name once it is whole and on disk
+    bool m_tailWritten = false; // the bytes past the old end went first (no reservation)
+    bool m_overwritten = false; // an old byte may have changed
 };
+
+// The hidden file beside path (its links resolved) in which a rewrite in place keeps the old
+// text until the new text is on disk: ".NAME.quorvid-old".
+QByteArray siblingCopyPath(const QByteArray &path);
+
+// The copy of the old text that a save in place of the file at path left behind when it did not
+// finish (a crash, a kill), or empty when there is none or a save is still writing it.
+QByteArray unfinishedSaveCopy(const QByteArray &path, FileSystem &fs);

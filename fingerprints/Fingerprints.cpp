@@ -80,7 +80,7 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             }
             const int error = verdict == RowVerdict::Unreadable ? file.systemError : 0;
             if (verdict != lastVerdict || error != lastError || lastReason.isEmpty()) {
-                lastReason = verdictReason(verdict, error);
+                lastReason = verdictTip(verdict, error);
                 lastVerdict = verdict;
                 lastError = error;
             }

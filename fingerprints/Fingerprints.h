@@ -30,7 +30,7 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::
 
 // Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
 // for byte, and "NOK" otherwise, in row order, calling showErr(2) for every "NOK". A file that
-// cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says why; an
-// "OK" one has none.
+// cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says what this
+// Verify found, in words that stay true afterwards; an "OK" one has none.
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
                         MD5Batch::Engine engine = MD5Batch::Engine::Automatic);

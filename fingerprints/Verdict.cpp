@@ -23,6 +23,32 @@ QString verdictReason(RowVerdict verdict, int systemError)
     return {};
 }
 
+QString verdictTip(RowVerdict verdict, int systemError)
+{
+    QString found;
+    switch (verdict) {
+    case RowVerdict::Ok:
+        return {};
+    case RowVerdict::Changed:
+        found = QStringLiteral("the file had changed");
+        break;
+    case RowVerdict::Missing:
+        found = QStringLiteral("the file was missing");
+        break;
+    case RowVerdict::Unreadable:
+        found = QStringLiteral("the file could not be read: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(systemError)));
+        break;
+    case RowVerdict::NotRegular:
+        found = QStringLiteral("it was not a regular file");
+        break;
+    case RowVerdict::NoFingerprint:
+        found = QStringLiteral("the row had no fingerprint");
+        break;
+    }
+    return QStringLiteral("At the last Verify: ") + found;
+}
+
 RowVerdict faultVerdict(FileDigest::Fault fault)
 {
     switch (fault) {

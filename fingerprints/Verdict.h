@@ -17,9 +17,13 @@ enum class RowVerdict {
     NoFingerprint, // the file was read, but the row's Fingerprint cell is empty
 };
 
-// The reason a user reads for a verdict: the Status cell's tool tip, and the command line's "NOK"
-// lines. Empty for Ok. systemError is the errno of an Unreadable file.
+// The reason a user reads for a verdict now: the command line's "NOK" lines. Empty for Ok. systemError is the errno of an Unreadable file.
 QString verdictReason(RowVerdict verdict, int systemError = 0);
+
+// The Status cell's tool tip after Verify gave verdict: what that Verify found, in words that
+// stay true when the file or the row changes afterwards ("At the last Verify: the file was
+// missing"). Empty for Ok.
+QString verdictTip(RowVerdict verdict, int systemError = 0);
 
 // The verdict a failure to digest a file gives, or Ok when the file was read.
 RowVerdict faultVerdict(FileDigest::Fault fault);

@@ -186,10 +186,12 @@ void CellStore::cellChanged(int row, int col, Changed what)
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
         break;
     case Changed::TextAndTip:
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+        emit dataChanged(changed, changed,
+                         {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
+                          Qt::AccessibleDescriptionRole});
         break;
     case Changed::Tip:
-        emit dataChanged(changed, changed, {Qt::ToolTipRole});
+        emit dataChanged(changed, changed, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
         break;
     }
 }
@@ -205,7 +207,8 @@ CellStore::DeferredChanges::~DeferredChanges()
     cells.m_firstDeferred = cells.m_lastDeferred = 0;
     if (first <= last)
         emit cells.dataChanged(cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
-                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
+                                Qt::AccessibleDescriptionRole});
 }
 
 int CellStore::RowCount() const
@@ -384,7 +387,8 @@ int CellStore::columnCount(const QModelIndex &parent) const
 
 QVariant CellStore::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::ToolTipRole) {
+    // The tool tip is also what assistive technology reads as the cell's description.
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         if (index.column() != StatusColumn ||
             !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
@@ -393,7 +397,10 @@ QVariant CellStore::data(const QModelIndex &index, int role) const
     }
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    // The editor gets the whole cell, whatever its length; only the display is cut short.
+    if (role == Qt::EditRole)
+        return decodedCell(cell(index.column(), index.row() + 1));
+    if (role != Qt::DisplayRole)
         return {};
     return shownCell(cell(index.column(), index.row() + 1));
 }
@@ -404,8 +411,6 @@ bool CellStore::setData(const QModelIndex &index, const QVariant &value, int rol
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     const int row = index.row() + 1;
-    if (cell(index.column(), row).size() > ShownBytes)
-        return false; // an editor holds only the part shown
     const QString text = value.toString();
     // An editor hands back the text it was given whenever the current cell moves; bytes that do
     // not decode cleanly stay as they are unless the text really changed.
@@ -419,10 +424,8 @@ Qt::ItemFlags CellStore::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (cell(index.column(), index.row() + 1).size() > ShownBytes)
-        return flags;
-    return flags | Qt::ItemIsEditable;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+           Qt::ItemNeverHasChildren;
 }
 
 QVariant CellStore::headerData(int section, Qt::Orientation orientation, int role) const

@@ -26,8 +26,8 @@ class CellStore : public QAbstractTableModel
 public:
     static constexpr int ColCount = 3;
     // The grid shows at most this many bytes of a cell, then "…": a name of hundreds of megabytes
-    // would otherwise be decoded and laid out at every paint. The cell keeps every byte; one too
-    // long to show whole is not edited in place either, since the editor holds only what it shows.
+    // would otherwise be decoded and laid out at every paint. The cell keeps every byte, and its
+    // editor holds the whole text.
     static constexpr qsizetype ShownBytes = 4096;
 
     // Starts with the header row and one empty data row.

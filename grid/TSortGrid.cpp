@@ -139,14 +139,26 @@ void TSortGrid::SetColWidths(int col, int width)
         emit ColumnWidthsChanged();
 }
 
+bool TSortGrid::editedOnlyOnRequest(const QModelIndex &index) const
+{
+    return m_cells->CellView(index.column(), index.row() + 1).size() > AlwaysEditedBytes;
+}
+
+bool TSortGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger == CurrentChanged && index.isValid() && editedOnlyOnRequest(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 // A current change opens the editor (an edit trigger); so does the focus coming to the grid, as
 // when Enter closes the editor or the user tabs back into the grid.
 void TSortGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    // A cell too long to show whole is not edited in place.
     if (currentIndex().isValid() && state() != EditingState &&
-        currentIndex().flags().testFlag(Qt::ItemIsEditable))
+        currentIndex().flags().testFlag(Qt::ItemIsEditable) &&
+        !editedOnlyOnRequest(currentIndex()))
         edit(currentIndex());
 }
 

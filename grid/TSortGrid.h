@@ -19,6 +19,14 @@ class TSortGrid : public QTableView
     Q_OBJECT
 
 public:
+    // An editor lays out its whole text at every paint, and the editor holds the whole cell. Up
+    // to this many bytes (far more than any path) that stays quick, and the editor opens as soon
+    // as a cell becomes current; a longer cell's editor opens when the user asks for it: a key,
+    // F2 or a double click.
+    static constexpr qsizetype AlwaysEditedBytes = 64 * 1024;
+
+    using QTableView::edit;
+
     // A click sort that fails (out of memory) leaves the rows as they were and shows its message
     // in errors.
     TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent = nullptr);
@@ -37,6 +45,7 @@ signals:
     void ColumnWidthsChanged();
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -45,6 +54,7 @@ private:
     void headerPressed(const QMouseEvent *event);
     void headerReleased(const QMouseEvent *event);
     bool onDivider(int x) const;
+    bool editedOnlyOnRequest(const QModelIndex &index) const;
     void sortByClick(int col, Qt::SortOrder order);
 
     CellStore *m_cells;

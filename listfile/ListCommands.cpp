@@ -1,9 +1,13 @@
 #include "listfile/ListCommands.h"
 
+#include "files/Exception.h"
+#include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/StatusCodes.h"
+
+#include <QFile>
 
 void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFileName,
                 const std::function<void()> &enableSave, const CellStore &cells, FileSystem &fs)
@@ -41,4 +45,12 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
     ReadListFile(cells, dialog.FileName, fs);
+    // A save in place that was cut short (a crash, a kill) may have left the list half written;
+    // the copy it made of the list before holds all of it.
+    const QByteArray copy = unfinishedSaveCopy(dialog.FileName, fs);
+    if (!copy.isEmpty())
+        throw Exception(QStringLiteral("An earlier save of this list did not finish, so the list "
+                                       "may be incomplete; the list as it was before that save "
+                                       "is in %1")
+                            .arg(QFile::decodeName(copy)));
 }

@@ -25,5 +25,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
               const CellStore &cells, FileSystem &fs);
 
 // Load: asks for a list file, resets the grid to its header and one empty row and reads the
-// list into it. The current list file and Save stay as they are.
+// list into it. The current list file and Save stay as they are. When an earlier save of that
+// list did not finish, an Exception says so and where the copy of the old list is, once the
+// rows are read.
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs);

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr qsizetype MaxNameLength = 255;
-constexpr qsizetype RowsPerBatch = 4096;
+// The first batch of a load; later ones grow with the rows the grid already has.
+constexpr qsizetype FirstBatchRows = 4096;
 
 // The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
 QByteArrayView storedName(QByteArrayView fileName)
@@ -54,21 +55,41 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells)
     return std::nullopt;
 }
 
+namespace {
+
+// The lines of the data rows, each piece handed to write(data, size).
+template <typename Write>
+void writeRows(const CellStore &cells, Write &&write)
+{
+    const int rows = cells.RowCount();
+    for (int row = 1; row < rows; ++row) {
+        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
+        write(fingerprint.data(), fingerprint.size());
+        write("+", 1);
+        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
+        write(name.data(), name.size());
+        write("\r\n", 2);
+    }
+}
+
+} // namespace
+
 void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &fs)
 {
     if (const auto message = unsavableRowMessage(cells))
         throw Exception(*message);
     TextFileWriter file(path, fs);
-    const int rows = cells.RowCount();
-    for (int row = 1; row < rows; ++row) {
-        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
-        file.write(fingerprint.data(), fingerprint.size());
-        file.write("+", 1);
-        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
-        file.write(name.data(), name.size());
-        file.write("\r\n", 2);
-    }
+    writeRows(cells, [&file](const char *data, qsizetype size) { file.write(data, size); });
     file.commit();
+}
+
+QByteArray ListFileText(const CellStore &cells)
+{
+    if (const auto message = unsavableRowMessage(cells))
+        throw Exception(*message);
+    QByteArray text;
+    writeRows(cells, [&text](const char *data, qsizetype size) { text.append(data, size); });
+    return text;
 }
 
 void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
@@ -78,8 +99,10 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
     // Reused from line to line: the batch keeps its own copy of a row.
     QByteArray line, fileName;
     // The grid takes the rows a batch at a time: one insertion per batch, not per row, however
-    // much a view does per insertion. The rows are those that growing the grid by one row per
-    // line leaves: row 1 keeps its Status cell, later rows are new.
+    // much a view does per insertion. A view's header does work in proportion to all the rows at
+    // each insertion, so each batch is as large as the grid before it: a handful of insertions,
+    // and time linear in the rows. The rows are those that growing the grid by one row per line
+    // leaves: row 1 keeps its Status cell, later rows are new.
     RowBatch batch;
     // Row 1 as it stands: its Status cell stays, and all of it when its line cannot be read.
     const QByteArray firstStatus = cells.Cells(StatusColumn, 1);
@@ -101,7 +124,7 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
             batch.append(row == 1 ? QByteArrayView(firstStatus) : QByteArrayView(), fingerprint,
                          fileName);
             rowExists = false;
-            if (batch.size() == RowsPerBatch) {
+            if (batch.size() >= std::max<qsizetype>(FirstBatchRows, batchStart)) {
                 cells.SetRows(batchStart, batch);
                 batchStart = row + 1;
             }

@@ -23,6 +23,9 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells);
 // with the Exception of unsavableRowMessage.
 void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &fs);
 
+// The text that WriteListFile writes for cells, refused as WriteListFile refuses it.
+QByteArray ListFileText(const CellStore &cells);
+
 // Adds one data row per line of the file at path, from row 1 on, joining each name to the list
 // file's folder. Rows read before a failure stay.
 void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs);

@@ -84,8 +84,11 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
     const QStringList nameFilters = qtNameFilters(request.filter);
-    if (!nameFilters.isEmpty())
+    if (!nameFilters.isEmpty()) {
+        // The list of file types shows the descriptions alone, as the filter gives them.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(nameFilters);
+    }
 
     if (!request.fileName.isEmpty()) {
         const QString proposed = textOfPath(request.fileName);

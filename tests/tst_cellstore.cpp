@@ -505,33 +505,32 @@ void TestCellStore::longCellShownCut()
     cells.SetCells(FileNameColumn, 1, cell);
     const QModelIndex index = cells.index(0, FileNameColumn);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
-    QCOMPARE(index.data(Qt::EditRole).toString(), shown);
+    // The editor gets the whole text.
+    QCOMPARE(index.data(Qt::EditRole).toString(), QString::fromUtf8(cell));
     QCOMPARE(cells.Cells(FileNameColumn, 1), cell);
 }
 
 void TestCellStore::longCellKeptWhole()
 {
-    const QByteArray cell = QByteArray("name-").repeated(2'000'000);
+    // Ten million bytes, a two-byte character among them.
+    const QByteArray cell = QByteArray("name-").repeated(2'000'000).insert(7, "\xc3\xa9");
     CellStore cells;
     cells.SetCells(FileNameColumn, 1, cell);
-    cells.SetCells(FingerprintColumn, 1, "short");
     const QModelIndex index = cells.index(0, FileNameColumn);
 
-    // The editor would hold only the part shown: the cell is not edited in place, and what an
-    // editor hands back changes nothing.
-    QVERIFY(!cells.flags(index).testFlag(Qt::ItemIsEditable));
-    QVERIFY(cells.flags(index).testFlag(Qt::ItemIsSelectable));
-    QVERIFY(!cells.setData(index, index.data(Qt::EditRole)));
-    QVERIFY(!cells.setData(index, QStringLiteral("typed")));
-    QVERIFY(cells.Cells(FileNameColumn, 1) == cell);
-    // Its short neighbour still is.
-    QVERIFY(cells.flags(cells.index(0, FingerprintColumn)).testFlag(Qt::ItemIsEditable));
-
-    // Once it is short enough to show whole, it can be edited again.
-    cells.SetCells(FileNameColumn, 1, cell.left(CellStore::ShownBytes));
+    // Edited in place like any other cell, in an editor that holds the whole text.
     QVERIFY(cells.flags(index).testFlag(Qt::ItemIsEditable));
-    QVERIFY(cells.setData(index, QStringLiteral("typed")));
-    QCOMPARE(cells.Cells(FileNameColumn, 1), QByteArray("typed"));
+    const QString whole = index.data(Qt::EditRole).toString();
+    QCOMPARE(whole.size(), cell.size() - 1);
+    QCOMPARE(whole.mid(5, 4), QStringLiteral("na\u00e9m"));
+    QVERIFY(whole.endsWith(QStringLiteral("name-name-")));
+    // The text handed back unchanged, as an editor does when the current cell moves, leaves
+    // every byte as it was.
+    QVERIFY(cells.setData(index, whole));
+    QVERIFY(cells.Cells(FileNameColumn, 1) == cell);
+    // A change anywhere, even past what the grid shows, is kept with all the rest.
+    QVERIFY(cells.setData(index, QString(whole).append(u'!')));
+    QVERIFY(cells.Cells(FileNameColumn, 1) == cell + '!');
 }
 
 void TestCellStore::setRowsLeavesWhatRowByRowLeaves_data()

@@ -12,12 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +105,128 @@ QStringList entriesOf(const QByteArray &folder)
                    QDir::Name);
 }
 
+// A bash script on a pseudo-terminal of its own, as a user runs it in a terminal window: the
+// terminal is the controlling one of the script's session and its processes are the foreground
+// group, so a Ctrl-C typed there interrupts them all. Signals start at their defaults.
+class TerminalShell
+{
+public:
+    TerminalShell(const QByteArray &script, const QByteArray &folder)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        const QByteArray slave = ::ptsname(m_master);
+        // Everything the child needs, made before fork: after it only async-signal-safe calls.
+        const QByteArray check = "QC=" + QByteArray(QUORVID_CHECK);
+        const char *const argv[] = {"bash", "--norc", "--noprofile", "-c", script.constData(),
+                                    nullptr};
+        const char *const envp[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", check.constData(),
+                                    nullptr};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setsid();
+            const int fd = ::open(slave.constData(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0 || ::chdir(folder.constData()) != 0)
+                ::_exit(127);
+            for (int target = 0; target < 3; ++target)
+                ::dup2(fd, target);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+                ::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve("/bin/bash", const_cast<char *const *>(argv),
+                     const_cast<char *const *>(envp));
+            ::_exit(127);
+        }
+    }
+
+    ~TerminalShell()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(-m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    bool started() const { return m_pid > 0; }
+    const QByteArray &output() const { return m_output; }
+
+    void type(const QByteArray &keys) { (void)::write(m_master, keys.constData(), size_t(keys.size())); }
+
+    // Reads the terminal until its output holds text.
+    bool waitFor(const QByteArray &text, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_output.contains(text)) {
+            if (clock.elapsed() > timeoutMs || !readSome(100))
+                return m_output.contains(text);
+        }
+        return true;
+    }
+
+    // Reads the terminal until the shell ends; its wait status, or -1 after the timeout.
+    int waitForEnd(int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() <= timeoutMs) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                while (readSome(0)) {
+                }
+                return status;
+            }
+            readSome(20);
+        }
+        return -1;
+    }
+
+private:
+    // False at the terminal's end (every other side closed).
+    bool readSome(int timeoutMs)
+    {
+        pollfd poll{m_master, POLLIN, 0};
+        if (::poll(&poll, 1, timeoutMs) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_output.append(buffer, n);
+        return true;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    QByteArray m_output;
+};
+
+// Sparse files: gigabytes to digest without disk space, so a run is still busy when a test acts.
+QByteArray writeSparse(const QByteArray &path, qint64 size)
+{
+    QFile file(QFile::decodeName(writeFile(path, "")));
+    return file.resize(size) ? path : QByteArray();
+}
+
+// Whether process pid has a file open whose path starts with prefix.
+bool hasOpen(qint64 pid, const QByteArray &prefix)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System);
+    for (const QString &fd : entries) {
+        if (QFile::encodeName(QFile::symLinkTarget(fds + u'/' + fd)).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestCheck : public QObject
@@ -130,6 +258,9 @@ private slots:
     void interruptLeavesNothing_data();
     void interruptLeavesNothing();
     void progressOnlyOnTerminal();
+    void signalsAsShellsExpect_data();
+    void threadShortageIsAnError();
+    void signalsAsShellsExpect();
 
 private:
     QByteArray path(const QByteArray &name) const { return m_folder + '/' + name; }
@@ -203,7 +334,14 @@ void TestCheck::verify_data()
         << 1 << summary(0, 1, 0);
     QTest::addRow("0x1A ends the list") << Hello + "+a.txt\r\n\x1A" + "+gone\r\n"
                                         << QByteArray("OK  DIR/a.txt\n") << 0 << summary(1, 0, 0);
-    QTest::addRow("empty list") << QByteArray() << QByteArray() << 0 << summary(0, 0, 0);
+    // A list that lost its rows must not pass a scheduled check.
+    QTest::addRow("empty list") << QByteArray() << QByteArray() << 1
+                                << "quorvid-check: DIR/week.fpt: the list holds no rows\n" +
+                                       summary(0, 0, 0);
+    QTest::addRow("0x1A at the start") << QByteArray("\x1A" + Hello + "+a.txt\r\n") << QByteArray()
+                                       << 1
+                                       << "quorvid-check: DIR/week.fpt: the list holds no rows\n" +
+                                              summary(0, 0, 0);
     QTest::addRow("plus in a name") << Hello + "+a+b.txt\r\n"
                                     << QByteArray("OK  DIR/a+b.txt\n") << 0 << summary(1, 0, 0);
 }
@@ -224,7 +362,7 @@ void TestCheck::verify()
 
     const Run run = check({path("week.fpt")});
     QCOMPARE(run.out, expected.replace("DIR", m_folder));
-    QCOMPARE(run.err, summary);
+    QCOMPARE(run.err, summary.replace("DIR", m_folder));
     QCOMPARE(run.status, status);
 }
 
@@ -258,18 +396,18 @@ void TestCheck::exitStatus_data()
     QTest::addRow("list missing, the other still checked")
         << QByteArrayList{"DIR/gone.fpt", "DIR/bad.fpt"} << 2
         << QByteArray("NOK DIR/e.txt: the file has changed\n")
-        << "quorvid-check: DIR/gone.fpt: File not found\n" + summary(0, 1, 0);
+        << "quorvid-check: DIR/gone.fpt: No such file or directory\n" + summary(0, 1, 0);
     QTest::addRow("list's folder missing")
         << QByteArrayList{"DIR/nowhere/week.fpt"} << 2 << QByteArray()
-        << "quorvid-check: DIR/nowhere/week.fpt: Invalid filename\n" + summary(0, 0, 0);
+        << "quorvid-check: DIR/nowhere/week.fpt: No such file or directory\n" + summary(0, 0, 0);
     QTest::addRow("list is a folder")
         << QByteArrayList{"DIR/sub"} << 2 << QByteArray()
-        << "quorvid-check: DIR/sub: File access denied\n" + summary(0, 0, 0);
+        << "quorvid-check: DIR/sub: Is a directory\n" + summary(0, 0, 0);
     QTest::addRow("no list") << QByteArrayList{} << 2 << QByteArray()
                              << QByteArray("quorvid-check: no list to verify\n"
                                            "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("unknown option") << QByteArrayList{"--fast", "DIR/good.fpt"} << 2 << QByteArray()
-                                    << QByteArray("quorvid-check: unknown option '--fast'\n"
+                                    << QByteArray("quorvid-check: unrecognized option '--fast'\n"
                                                   "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("no threads")
         << QByteArrayList{"-j", "0", "DIR/good.fpt"} << 2 << QByteArray()
@@ -277,7 +415,7 @@ void TestCheck::exitStatus_data()
                       "from 1 on, not '0'\nTry 'quorvid-check --help' for more.\n");
     QTest::addRow("-j without its number")
         << QByteArrayList{"DIR/good.fpt", "-j"} << 2 << QByteArray()
-        << QByteArray("quorvid-check: -j needs a number of files\n"
+        << QByteArray("quorvid-check: option requires an argument -- 'j'\n"
                       "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("create without files")
         << QByteArrayList{"--create", "DIR/new.fpt"} << 2 << QByteArray()
@@ -288,10 +426,45 @@ void TestCheck::exitStatus_data()
         << QByteArray("OK  a.txt\nNOK e.txt: the file has changed\n") << summary(1, 1, 0);
     QTest::addRow("-- ends the options")
         << QByteArrayList{"--", "-j4"} << 2 << QByteArray()
-        << "quorvid-check: -j4: File not found\n" + summary(0, 0, 0);
+        << "quorvid-check: -j4: No such file or directory\n" + summary(0, 0, 0);
     QTest::addRow("-j4 --jobs=2 --no-progress")
         << QByteArrayList{"-j4", "--jobs=2", "--no-progress", "DIR/good.fpt"} << 0
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    // Options as getopt_long reads them.
+    QTest::addRow("bundled -qj2 and --qui")
+        << QByteArrayList{"-qj2", "DIR/bad.fpt", "--qui", "--jobs", "1"} << 1
+        << QByteArray("NOK DIR/e.txt: the file has changed\n") << QByteArray();
+    QTest::addRow("--jobs=N and an option after the lists")
+        << QByteArrayList{"DIR/good.fpt", "--jobs=3", "--no-prog"} << 0
+        << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("ambiguous abbreviation")
+        << QByteArrayList{"--st", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--st' is ambiguous; possibilities: '--status' "
+                      "'--strict'\nTry 'quorvid-check --help' for more.\n");
+    for (const char *jobs : {" 4", "+4", "4x", "-1", "99999999999"})
+        QTest::addRow("-j '%s'", jobs)
+            << QByteArrayList{"-j", jobs, "DIR/good.fpt"} << 2 << QByteArray()
+            << "quorvid-check: the number of files at a time must be a whole number from 1 on, "
+               "not '" +
+                   QByteArray(jobs) + "'\nTry 'quorvid-check --help' for more.\n";
+    QTest::addRow("--tag only writes md5sum lists")
+        << QByteArrayList{"--tag", "--md5sum", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: --tag is meaningful only with --md5sum --create\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--status only verifies")
+        << QByteArrayList{"--create", "--status", "DIR/new.fpt", "DIR/a.txt"} << 2
+        << QByteArray()
+        << QByteArray("quorvid-check: --status is meaningful only when verifying\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--status prints nothing")
+        << QByteArrayList{"--status", "DIR/good.fpt", "DIR/bad.fpt"} << 1 << QByteArray()
+        << QByteArray();
+    QTest::addRow("--warn after --status speaks again")
+        << QByteArrayList{"--status", "-w", "DIR/good.fpt"} << 0
+        << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("-z ends lines with NUL, names unescaped")
+        << QByteArrayList{"-z", "DIR/odd.fpt"} << 0
+        << QByteArray("OK  DIR/back\\slash") + '\0' << summary(1, 0, 0);
 }
 
 void TestCheck::exitStatus()
@@ -302,6 +475,8 @@ void TestCheck::exitStatus()
     QFETCH(QByteArray, err);
     writeFile(path("good.fpt"), Hello + "+a.txt\r\n");
     writeFile(path("bad.fpt"), Hello + "+e.txt\r\n");
+    writeFile(path("back\\slash"), "hello");
+    writeFile(path("odd.fpt"), Hello + "+back\\slash\r\n");
     for (QByteArray &arg : args)
         arg.replace("DIR", m_folder);
 
@@ -372,17 +547,21 @@ void TestCheck::createRefuses_data()
         << QByteArrayList{"DIR/a.txt", "DIR/sub/x.txt"}
         << QByteArray("quorvid-check: DIR/sub/x.txt: not in the list's folder DIR/: a list keeps "
                       "only the bare name of a file, and finds the file beside the list\n");
-    QTest::addRow("another folder")
-        << QByteArrayList{"DIR/sub"}
-        << QByteArray("quorvid-check: DIR/sub: not in the list's folder DIR/: a list keeps only "
-                      "the bare name of a file, and finds the file beside the list\n");
+    QTest::addRow("sub-folder")
+        << QByteArrayList{"DIR/a.txt", "DIR/sub"}
+        << QByteArray("quorvid-check: DIR/sub: a sub-folder: a list holds the files that lie "
+                      "directly in its folder, never those of its sub-folders\n");
+    QTest::addRow("folder elsewhere")
+        << QByteArrayList{"DIR/sub/deeper"}
+        << QByteArray("quorvid-check: DIR/sub/deeper: not in the list's folder DIR/: a list keeps "
+                      "only the bare name of a file, and finds the file beside the list\n");
     QTest::addRow("missing file") << QByteArrayList{"DIR/a.txt", "DIR/gone.txt"}
                                   << QByteArray(
-                                         "quorvid-check: DIR/gone.txt: the file is missing\n");
+                                         "quorvid-check: DIR/gone.txt: No such file or directory\n");
     QTest::addRow("FIFO") << QByteArrayList{"DIR/fifo"}
                           << QByteArray("quorvid-check: DIR/fifo: not a regular file\n");
     QTest::addRow("unreadable") << QByteArrayList{"DIR/loop"}
-                                << QByteArray("quorvid-check: DIR/loop: the file cannot be read: "
+                                << QByteArray("quorvid-check: DIR/loop: "
                                               "Too many levels of symbolic links\n");
 }
 
@@ -395,6 +574,7 @@ void TestCheck::createRefuses()
     QFETCH(QByteArrayList, files);
     QFETCH(QByteArray, err);
     writeFile(path("sub/x.txt"), "x");
+    writeFile(path("sub/deeper/y.txt"), "y");
     writeFile(path("week.fpt"), "the previous list");
     const QStringList before = entriesOf(m_folder);
     QByteArrayList args{"--create", path("week.fpt")};
@@ -438,7 +618,7 @@ void TestCheck::createKeepsNonUtf8Names()
     // A list can also be the target of a failing write: a folder in its place.
     QVERIFY(QDir().mkpath(QFile::decodeName(path("names/taken.fpt"))));
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
-    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": File access denied\n");
+    QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": Is a directory\n");
     QCOMPARE(refused.status, 2);
 #endif
 }
@@ -680,8 +860,9 @@ void TestCheck::interruptLeavesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(readingAFile(), 20000);
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
     QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    // Ended by the signal itself, so that a calling shell sees it.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGINT);
     QCOMPARE(entriesOf(big), before);
     if (!list.isEmpty())
         QVERIFY(!QFile::exists(QFile::decodeName(list.replace("DIR", big))));
@@ -721,6 +902,182 @@ void TestCheck::progressOnlyOnTerminal()
     const QByteArray off = onTerminal({"--no-progress", path("week.fpt")});
     QCOMPARE(off, QByteArray("2 OK, 0 NOK, 0 not checked\r\n"));
 #endif
+}
+
+enum class ShellCase { CtrlCEndsLoop, HangUpIgnored, CtrlCWithOutputBlocked, PipeClosed };
+Q_DECLARE_METATYPE(ShellCase)
+
+void TestCheck::signalsAsShellsExpect_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<ShellCase>("kind");
+
+    QTest::addRow("Ctrl-C ends a for loop")
+        << QByteArray("for l in 1 2 3; do \"$QC\" -j 1 huge.fpt; echo \"went on after $l\"; done")
+        << ShellCase::CtrlCEndsLoop;
+    // A script's "&" ignores SIGINT too; SIGTERM, which stays, shows the hang-up was ignored.
+    QTest::addRow("a hang-up under nohup is ignored")
+        << QByteArray("nohup \"$QC\" -j 1 huge.fpt > nohup.txt 2>&1 & echo \"pid=$!.\"; "
+                      "wait $!; echo \"status=$?.\"")
+        << ShellCase::HangUpIgnored;
+    QTest::addRow("Ctrl-C while standard output is not read")
+        << QByteArray("\"$QC\" -j 1 --no-progress many.fpt > out.fifo; echo went on")
+        << ShellCase::CtrlCWithOutputBlocked;
+    QTest::addRow("a closed pipe ends the run quietly")
+        << QByteArray("\"$QC\" -j 1 many.fpt 2> err.txt | head -1; "
+                      "echo \"status=${PIPESTATUS[0]}.\"")
+        << ShellCase::PipeClosed;
+}
+
+void TestCheck::signalsAsShellsExpect()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(ShellCase, kind);
+    QVERIFY(!writeSparse(path("huge"), qint64(16) << 30).isEmpty());
+    writeFile(path("huge.fpt"), Hello + "+huge\r\n");
+    // Far more result lines than a pipe holds.
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += Hello + "+gone" + QByteArray::number(i) + "\r\n";
+    writeFile(path("many.fpt"), many);
+    QCOMPARE(::mkfifo(path("out.fifo").constData(), 0600), 0);
+    // The reader that never reads, open before the shell opens the FIFO for writing.
+    const int fifo = ::open(path("out.fifo").constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(fifo >= 0);
+    const auto closeFifo = qScopeGuard([fifo] { ::close(fifo); });
+
+    TerminalShell shell(script, m_folder);
+    QVERIFY(shell.started());
+    switch (kind) {
+    case ShellCase::CtrlCEndsLoop: {
+        QVERIFY2(shell.waitFor(" of 16.0 GiB"), shell.output());
+        shell.type("\x03");
+        const int status = shell.waitForEnd();
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, shell.output());
+        QVERIFY2(!shell.output().contains("went on"), shell.output());
+        break;
+    }
+    case ShellCase::HangUpIgnored: {
+        QVERIFY2(shell.waitFor("."), shell.output());
+        const QByteArray out = shell.output();
+        const qint64 pid = out.mid(out.indexOf("pid=") + 4).split('.').front().toLongLong();
+        QVERIFY2(pid > 0, out);
+        QTRY_VERIFY_WITH_TIMEOUT(hasOpen(pid, path("huge")), 20000);
+        QCOMPARE(::kill(pid_t(pid), SIGHUP), 0);
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+        const int status = shell.waitForEnd();
+        QVERIFY2(WIFEXITED(status), shell.output());
+        QVERIFY2(shell.output().contains("status=143."), shell.output());
+        break;
+    }
+    case ShellCase::CtrlCWithOutputBlocked: {
+        const int capacity = ::fcntl(fifo, F_GETPIPE_SZ);
+        QVERIFY(capacity > 0);
+        auto unread = [fifo] {
+            int bytes = 0;
+            return ::ioctl(fifo, FIONREAD, &bytes) == 0 ? bytes : -1;
+        };
+        // The writer blocks once less room is left than one buffer of standard output.
+        QTRY_VERIFY_WITH_TIMEOUT(unread() > capacity - 4096, 30000);
+        QElapsedTimer clock;
+        clock.start();
+        shell.type("\x03");
+        const int status = shell.waitForEnd(10000);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(status != -1, "still running 10 s after Ctrl-C");
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, shell.output());
+        QVERIFY2(took < 1000, QByteArray::number(took) + " ms");
+        QVERIFY2(!shell.output().contains("went on"), shell.output());
+        break;
+    }
+    case ShellCase::PipeClosed: {
+        const int status = shell.waitForEnd();
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, shell.output());
+        QCOMPARE(shell.output(), QByteArray("NOK gone0: the file is missing\r\nstatus=141.\r\n"));
+        QCOMPARE(readFile(path("err.txt")), QByteArray());
+        break;
+    }
+    }
+}
+
+// Under a memory limit some threads start and a later one cannot: the run says so and ends with
+// status 2, never an abort, and a run that fits the limit verifies as without one.
+void TestCheck::threadShortageIsAnError()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#endif
+    QByteArray list;
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i);
+        writeFile(path("many/" + name), "hello");
+        list += Hello + '+' + name + "\r\n";
+    }
+    writeFile(path("many/list.fpt"), list);
+
+    // The program's own size, once it reads its list from standard input (a pipe: the list's
+    // descriptor is a fourth one to a pipe), is where the limits start.
+    QProcess waiting;
+    startCheck(waiting, {"-"});
+    QVERIFY(waiting.waitForStarted());
+    auto pipesOpen = [pid = waiting.processId()] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        int pipes = 0;
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            pipes += QFile::symLinkTarget(fds + u'/' + fd).contains(QLatin1String("pipe:"));
+        return pipes;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pipesOpen() >= 4, 10000);
+    qint64 ownKiB = 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(waiting.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            ownKiB = line.mid(7).trimmed().split(' ').front().toLongLong();
+    }
+    QVERIFY(ownKiB > 0);
+    waiting.closeWriteChannel();
+    QVERIFY(waiting.waitForFinished(10000));
+
+    bool partlyStarted = false;
+    bool passed = false;
+    // 8 threads want 8 stacks of 8 MiB, and memory for their reads.
+    for (qint64 extra = 4 * 1024; extra <= 160 * 1024; extra += 4 * 1024) {
+        const QByteArray script = "ulimit -s 8192 && ulimit -v " +
+                                  QByteArray::number(ownKiB + extra) +
+                                  " && exec \"$QC\" -q -j 8 many/list.fpt";
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QFile::decodeName(m_folder));
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        const QByteArray what = "limit +" + QByteArray::number(extra) + " KiB: " + err;
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit, what);
+        // Too small for the libraries to load: the program's own code never ran.
+        if (err.contains("error while loading shared libraries") || err.startsWith("libgomp: "))
+            continue;
+        if (process.exitCode() == 0) {
+            QVERIFY2(err.isEmpty() && process.readAllStandardOutput().isEmpty(), what);
+            passed = true;
+            continue;
+        }
+        QVERIFY2(process.exitCode() == 2, what);
+        const QRegularExpression started(
+            QStringLiteral("^quorvid-check: cannot start 8 threads \\(\\d started\\): "
+                           "Resource temporarily unavailable; -j asks for fewer\n$"));
+        if (started.match(QString::fromLocal8Bit(err)).hasMatch())
+            partlyStarted = true;
+        else
+            QVERIFY2(err == "quorvid-check: out of memory\n" ||
+                         err.startsWith("quorvid-check: cannot start 8 threads: "),
+                     what);
+    }
+    QVERIFY(partlyStarted);
+    QVERIFY(passed);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

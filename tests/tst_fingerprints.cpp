@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,8 @@ private slots:
     void verifyTellsWhyRowsFail();
     void manyFilesInRowOrder_data();
     void manyFilesInRowOrder();
+    void fewDescriptorsChangeNoResult_data();
+    void fewDescriptorsChangeNoResult();
 
 private:
     QTemporaryDir m_dir;
@@ -322,23 +326,23 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         QString tip;
     };
     const auto unreadable = [](int error) {
-        return QStringLiteral("the file cannot be read: ") +
+        return QStringLiteral("At the last Verify: the file could not be read: ") +
                QString::fromLocal8Bit(std::strerror(error));
     };
     const QList<Row> rows = {
         {same, {}, "OK", {}},
-        {changed, {}, "NOK", QStringLiteral("the file has changed")},
-        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("the file is missing")},
-        {at("no folder/gone"), {}, "NOK", QStringLiteral("the file is missing")},
-        {same + "/below a file", {}, "NOK", QStringLiteral("the file is missing")},
-        {{}, {}, "NOK", QStringLiteral("the file is missing")},
+        {changed, {}, "NOK", QStringLiteral("At the last Verify: the file had changed")},
+        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {at("no folder/gone"), {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {same + "/below a file", {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {{}, {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
         {loop, {}, "NOK", unreadable(ELOOP)},
         {at("") + QByteArray(300, 'n'), {}, "NOK", unreadable(ENAMETOOLONG)},
         {"/proc/self/mem", {}, "NOK", unreadable(EIO)}, // opens, but its first read fails
-        {fifo, {}, "NOK", QStringLiteral("not a regular file")},
-        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("not a regular file")},
-        {"/dev/null", {}, "NOK", QStringLiteral("not a regular file")},
-        {unsignedFile, {}, "NOK", QStringLiteral("the row has no fingerprint")},
+        {fifo, {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {"/dev/null", {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {unsignedFile, {}, "NOK", QStringLiteral("At the last Verify: the row had no fingerprint")},
         {same, {}, "OK", {}},
     };
     CellStore cells;
@@ -376,14 +380,14 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         cells, [](int) {}, engine);
     QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("OK"));
     QCOMPARE(cells.StatusTip(2), QString());
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file is missing"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file was missing"));
 
     // A missing file that comes back changed: its tip is replaced.
     writeFile(dir + QStringLiteral("/gone"), "not empty");
     VerifyFingerprints(
         cells, [](int) {}, engine);
     QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
 #endif
 }
 
@@ -440,6 +444,150 @@ void TestFingerprints::manyFilesInRowOrder()
     for (int row = 1; row < cells.RowCount(); ++row)
         QCOMPARE(cells.Cells(StatusColumn, row),
                  nokRows.contains(row) ? QByteArray("NOK") : QByteArray("OK"));
+}
+
+namespace {
+
+// Lowers the soft limit of open files so that exactly free descriptor numbers stay free below
+// it, and puts the limit back when it goes.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(int free)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        QList<int> open;
+        if (DIR *fds = ::opendir("/proc/self/fd")) {
+            while (const dirent *entry = ::readdir(fds)) {
+                bool number = false;
+                const int fd = QByteArray(entry->d_name).toInt(&number);
+                if (number && fd != ::dirfd(fds))
+                    open << fd;
+            }
+            ::closedir(fds);
+        }
+        rlim_t limit = 0;
+        for (int unused = 0; unused < free || open.contains(int(limit)); ++limit)
+            if (!open.contains(int(limit)))
+                ++unused;
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+    DescriptorLimit(const DescriptorLimit &) = delete;
+    DescriptorLimit &operator=(const DescriptorLimit &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+// What Generate and Verify leave: every cell, every tip, and the row each showErr came after.
+struct Outcome
+{
+    QList<QByteArrayList> rows;
+    QStringList tips;
+    QList<int> errorRows;
+    bool operator==(const Outcome &) const = default;
+};
+
+QByteArray describe(const Outcome &outcome)
+{
+    QByteArray text = "showErr after rows";
+    for (int row : outcome.errorRows)
+        text += ' ' + QByteArray::number(row);
+    for (qsizetype i = 1; i < outcome.rows.size(); ++i)
+        text += "\n" + outcome.rows[i].join(" | ") + " | " + outcome.tips.value(i - 1).toUtf8();
+    return text;
+}
+
+} // namespace
+
+void TestFingerprints::fewDescriptorsChangeNoResult_data()
+{
+    QTest::addColumn<MD5Batch::Engine>("engine");
+    QTest::addColumn<int>("free");
+    QTest::addRow("24 lanes, 1 free descriptor") << MD5Batch::Engine::Lanes24 << 1;
+    QTest::addRow("24 lanes, 2 free descriptors") << MD5Batch::Engine::Lanes24 << 2;
+    QTest::addRow("24 lanes, 3 free descriptors") << MD5Batch::Engine::Lanes24 << 3;
+    QTest::addRow("24 lanes, 7 free descriptors") << MD5Batch::Engine::Lanes24 << 7;
+    QTest::addRow("16 lanes, 4 free descriptors") << MD5Batch::Engine::Lanes16 << 4;
+    QTest::addRow("48 lanes, 2 free descriptors") << MD5Batch::Engine::Lanes48 << 2;
+    QTest::addRow("fastest engine, 2 free descriptors") << MD5Batch::Engine::Automatic << 2;
+    QTest::addRow("scalar engine, 1 free descriptor") << MD5Batch::Engine::Scalar << 1;
+}
+
+void TestFingerprints::fewDescriptorsChangeNoResult()
+{
+    // Files of one folder (opened relative to it), long ones among short ones, missing and
+    // changed ones between them: with only a few descriptors free, Generate and Verify give what
+    // they give with plenty, which is what one file at a time gives.
+    QFETCH(MD5Batch::Engine, engine);
+    QFETCH(int, free);
+    const QTemporaryDir scratch;
+    QList<QByteArray> paths;
+    QList<QByteArray> contents;
+    for (int i = 0; i < 30; ++i) {
+        paths << QFile::encodeName(scratch.filePath(QStringLiteral("f%1").arg(i)));
+        contents << QByteArray(i % 5 == 0 ? 200000 + i : 100 * i, char('a' + i));
+    }
+    // Two files change between Generate and Verify, through descriptors opened before the limit.
+    QFile first(QFile::decodeName(paths[1]));
+    QFile second(QFile::decodeName(paths[20]));
+    QVERIFY(first.open(QIODevice::ReadWrite) && second.open(QIODevice::ReadWrite));
+    const auto changeTwo = [&] {
+        for (QFile *file : {&first, &second}) {
+            file->seek(0);
+            file->write("changed");
+            file->flush();
+        }
+    };
+    const auto run = [&](const std::function<void()> &changeFiles,
+                         std::optional<int> freeDescriptors) {
+        CellStore cells;
+        cells.SetRowCount(int(paths.size()) + 1);
+        for (int i = 0; i < paths.size(); ++i) {
+            if (i % 7 == 3)
+                QFile::remove(QFile::decodeName(paths[i]));
+            else
+                writeFile(paths[i], contents[i]);
+            cells.SetCells(StatusColumn, i + 1, "old");
+            cells.SetCells(FileNameColumn, i + 1, paths[i]);
+        }
+        MarkedRows marked{cells, {}};
+        {
+            std::optional<DescriptorLimit> limit;
+            if (freeDescriptors) {
+                limit.emplace(*freeDescriptors);
+                if (!limit->isSet())
+                    return Outcome{};
+            }
+            GenerateFingerprints(cells, engine);
+            changeFiles();
+            VerifyFingerprints(cells, std::ref(marked), engine);
+        }
+        Outcome outcome{gridRows(cells), {}, marked.atCalls};
+        for (int row = 1; row < cells.RowCount(); ++row)
+            outcome.tips << cells.StatusTip(row);
+        return outcome;
+    };
+
+    const Outcome plenty = run(changeTwo, std::nullopt);
+    QCOMPARE(plenty.errorRows.size(), 6); // four missing files and the two changed
+    const Outcome few = run(changeTwo, free);
+    QVERIFY2(few == plenty, describe(few) + "\nwhere plenty of descriptors gave " + describe(plenty));
+
+    // With no descriptor free at all nothing can be read, and each row says why.
+    const Outcome none = run([] {}, 0);
+    QCOMPARE(none.rows.size(), paths.size() + 1);
+    const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
+    for (int i = 0; i < paths.size(); ++i) {
+        QCOMPARE(none.rows[i + 1], (QByteArrayList{"NOK", {}, paths[i]}));
+        QVERIFY2(none.tips[i].contains(tooMany), qPrintable(none.tips[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFingerprints)

@@ -90,8 +90,11 @@ private slots:
     void failureMidReadKeepsRowsRead();
     void sizeLimitKeepsOldList_data();
     void sizeLimitKeepsOldList();
+    void loadAfterKilledSaveSaysWhereTheOldListIs();
     void loadLeavesWhatRowByRowGrowthLeaves_data();
     void loadLeavesWhatRowByRowGrowthLeaves();
+    void loadGrowsTheGridInLinearWork_data();
+    void loadGrowsTheGridInLinearWork();
 
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir->filePath(name)); }
@@ -823,6 +826,71 @@ void TestListFile::sizeLimitKeepsOldList()
 #endif
 }
 
+void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
+{
+    // A list with a second link is saved in place; the save is killed while it rewrites it.
+    const QByteArray list = path("week.fpt");
+    const QByteArray previous = bigList(20000);
+    writeFile(list, previous);
+    QCOMPARE(::link(list.constData(), path("second.fpt").constData()), 0);
+    const QStringList before = entries();
+    Rows rows;
+    for (int i = 0; i < 30000; ++i)
+        rows.append({EmptyFileFingerprint, "/data/new" + QByteArray::number(i)});
+    CellStore cells;
+    fill(cells, rows);
+    int lastWrite = 0; // of the rewrite, the call that writes the end of the new list
+    {
+        const QByteArray scratch = path("scratch.fpt");
+        writeFile(scratch, previous);
+        QCOMPARE(::link(scratch.constData(), path("scratch link").constData()), 0);
+        FaultyFileSystem fs;
+        WriteListFile(cells, scratch, fs);
+        lastWrite = int(fs.log().lastIndexOf(FaultyFileSystem::Write)) + 1;
+        QFile::remove(QFile::decodeName(scratch));
+        QFile::remove(QFile::decodeName(path("scratch link")));
+    }
+    QCOMPARE(inChildProcess([&] {
+                 FaultyFileSystem fs;
+                 fs.killAt(lastWrite);
+                 WriteListFile(cells, list, fs);
+                 return QByteArrayLiteral("not killed");
+             }),
+             QByteArray("<child ended: 9>"));
+    const QByteArray copy = path(".week.fpt.quorvid-old");
+    QCOMPARE(readFile(copy), previous);
+    QVERIFY(readFile(list) != previous); // half rewritten
+
+    // Load reads what the list holds and says where the old list is.
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    RecordingErrorBox box;
+    PosixFileSystem fs;
+    CellStore loaded;
+    chooser.answer({list});
+    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
+    QCOMPARE(box.shown,
+             QStringList{"An earlier save of this list did not finish, so the list may be "
+                         "incomplete; the list as it was before that save is in " +
+                         QFile::decodeName(copy) + "."});
+    QVERIFY(loaded.RowCount() > 20000);
+
+    // The next save writes the list whole and removes the copy; Load then says nothing.
+    SaveList(
+        list, [](int) {}, cells, fs);
+    QCOMPARE(entries(), before);
+    box.shown.clear();
+    chooser.answer({path("second.fpt")});
+    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
+    QCOMPARE(box.shown, QStringList());
+    QCOMPARE(loaded.RowCount(), cells.RowCount());
+    const QByteArray folder = folderOf(list);
+    for (int row = 1; row < loaded.RowCount(); ++row) {
+        QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
+        QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
+    }
+}
+
 namespace {
 
 // The reader as the grid grew one row per line, the row made before its line is read: what the
@@ -916,6 +984,39 @@ void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
     for (int row = 0; row < cells.RowCount(); ++row)
         for (int col = 0; col < CellStore::ColCount; ++col)
             QCOMPARE(cells.Cells(col, row), expected.Cells(col, row));
+}
+
+void TestListFile::loadGrowsTheGridInLinearWork_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addRow("1 line") << 1;
+    QTest::addRow("5000 lines") << 5000;
+    QTest::addRow("300000 lines") << 300000;
+}
+
+// A view redoes its header's bookkeeping over all rows at every insertion, so a load must insert
+// its rows in few insertions: the rows standing after each insertion, summed, stay within a small
+// multiple of the lines (with batches of one size that sum grows with the square of the lines).
+void TestListFile::loadGrowsTheGridInLinearWork()
+{
+    QFETCH(int, lines);
+    const QByteArray list = path("week.fpt");
+    writeFile(list, bigList(lines));
+
+    CellStore cells;
+    reset(cells);
+    qint64 rowsAtInsertions = 0;
+    connect(&cells, &QAbstractItemModel::rowsInserted, this,
+            [&] { rowsAtInsertions += cells.RowCount(); });
+    FaultyFileSystem fs;
+    ReadListFile(cells, list, fs);
+
+    QCOMPARE(cells.RowCount(), lines + 1);
+    QCOMPARE(cells.Cells(2, lines),
+             folderOf(list) + QByteArray::number(lines - 1).rightJustified(9, '0'));
+    QVERIFY2(
+        rowsAtInsertions <= 4 * qint64(lines) + 8192,
+        qPrintable(QStringLiteral("%1 rows summed over the insertions").arg(rowsAtInsertions)));
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +62,7 @@ private slots:
     void showErrTexts_data();
     void showErrTexts();
     void showErrBeepsOncePerCallWithSound();
+    void showErrPaintsOnlyWhatChanges();
     void statusLineOutlivesOtherCommands();
     void verifyThroughWindow();
     void sortedRowsKeepTheirFiles();
@@ -77,7 +79,10 @@ private slots:
     void blackTextOnWhiteInDarkTheme();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
+    void longNameEditedInPlace_data();
+    void longNameEditedInPlace();
     void statusTipSaysWhyRowFailed();
+    void statusTipStaysTrueAndReachesAssistiveTechnology();
     void openEditorShowsWhatGenerateAndVerifyWrote();
 
 private:
@@ -399,6 +404,52 @@ void TestMainWindow::showErrBeepsOncePerCallWithSound()
     QCOMPARE(m_fx->beeper.beeps, 2);
     m_window->ShowErr(7);
     QCOMPARE(m_fx->beeper.beeps, 3);
+}
+
+namespace {
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestMainWindow::showErrPaintsOnlyWhatChanges()
+{
+    m_fx->values.SoundEnabled = true;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *status = m_window->findChild<QLabel *>(QStringLiteral("StatusText"));
+    QVERIFY(status);
+    QCoreApplication::processEvents();
+    const PaintCounter counter(status);
+
+    // A new text is painted before the call returns, with no event loop in between; the same
+    // text again is not painted again, but beeps as every call does.
+    const struct
+    {
+        int code;
+        int paints;
+    } calls[] = {{2, 1}, {2, 1}, {2, 1}, {1, 2}, {1, 2}, {2, 3}, {9, 4}, {8, 4}};
+    int beeps = 0;
+    for (const auto &call : calls) {
+        m_window->ShowErr(call.code);
+        QCOMPARE(counter.paints, call.paints);
+        QCOMPARE(m_fx->beeper.beeps, ++beeps);
+    }
+    QCOMPARE(m_window->StatusText(), QStringLiteral("Unknow error occurred."));
 }
 
 void TestMainWindow::statusLineOutlivesOtherCommands()
@@ -745,6 +796,58 @@ void TestMainWindow::longCellsShownCheaplyAndSavedWhole()
     QVERIFY(readFile(savedPath) == fingerprint + '+' + name.left(255) + "\r\n");
 }
 
+void TestMainWindow::longNameEditedInPlace_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("openedByF2");
+    QTest::addRow("10,000 bytes, editor open once the cell is current") << 10'000 << false;
+    QTest::addRow("100,000 bytes, editor opened by F2") << 100'000 << true;
+}
+
+void TestMainWindow::longNameEditedInPlace()
+{
+    // A name of two-byte characters and a digit, longer than the grid shows, loaded from a list.
+    QFETCH(int, bytes);
+    QFETCH(bool, openedByF2);
+    const QByteArray name = QByteArray("\xC3\xA9").repeated(bytes / 2 - 1) + "42";
+    const QByteArray listPath = writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")),
+                                          "+" + name + "\r\n");
+    m_fx->chooser.answer({listPath});
+    triggerItem("Load1");
+    CellStore &cells = m_window->Cells();
+    const QByteArray path = cells.Cells(FileNameColumn, 1);
+    QVERIFY(path.endsWith(name));
+    QVERIFY(cells.index(0, FileNameColumn).data().toString().endsWith(QChar(0x2026)));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TSortGrid *grid = m_window->SortGrid1();
+    QLineEdit *editor = openEditor(*grid, 0, FileNameColumn);
+    QCOMPARE(editor == nullptr, openedByF2);
+    if (openedByF2) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = shownEditor(*grid);
+        QVERIFY(editor);
+    }
+    // The editor holds the whole text; the user goes to its end and changes the last character.
+    QCOMPARE(editor->text(), QFile::decodeName(path));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    const QByteArray edited = path.chopped(1) + '7';
+    QVERIFY(cells.Cells(FileNameColumn, 1) == edited);
+    QTest::keyClick(editor, Qt::Key_Return); // closes the editor
+    QVERIFY(cells.Cells(FileNameColumn, 1) == edited);
+
+    // Saved as it stands: the name part is cut to 255 bytes, as every name is, the change being
+    // in the part that is cut off; Generate reads the whole name.
+    QFile::remove(QFile::decodeName(listPath));
+    m_fx->chooser.answer({listPath});
+    triggerItem("SaveAsFingerprints1");
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+    QCOMPARE(readFile(listPath), "+" + name.left(255) + "\r\n");
+}
+
 void TestMainWindow::statusTipSaysWhyRowFailed()
 {
 #ifdef Q_OS_WIN
@@ -776,11 +879,11 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
 
     const QStringList tips = {
         QString(),
-        QStringLiteral("the file has changed"),
-        QStringLiteral("the file is missing"),
-        QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
-        QStringLiteral("not a regular file"),
-        QStringLiteral("the row has no fingerprint"),
+        QStringLiteral("At the last Verify: the file had changed"),
+        QStringLiteral("At the last Verify: the file was missing"),
+        QStringLiteral("At the last Verify: the file could not be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
+        QStringLiteral("At the last Verify: it was not a regular file"),
+        QStringLiteral("At the last Verify: the row had no fingerprint"),
     };
     TSortGrid *grid = m_window->SortGrid1();
     // Hovering a Status cell shows its tool tip, as Qt shows any: through a help event on the
@@ -810,10 +913,68 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole), QVariant());
     hoverTip(2);
     QTRY_COMPARE(QToolTip::text(), QString());
-    QCOMPARE(cells.StatusTip(3), QStringLiteral("the file has changed"));
+    QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
     hoverTip(3);
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("the file has changed"));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("At the last Verify: the file had changed"));
 #endif
+}
+
+void TestMainWindow::statusTipStaysTrueAndReachesAssistiveTechnology()
+{
+    const QTemporaryDir dir;
+    const QList<QByteArray> files = {writeFile(dir.filePath(QStringLiteral("a")), "a"),
+                                     writeFile(dir.filePath(QStringLiteral("b")), "b")};
+    m_fx->chooser.answer(files);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    triggerItem("SelectFingerprints1");
+    triggerItem("GenerateFingerprints1");
+    TSortGrid *grid = m_window->SortGrid1();
+    CellStore &cells = m_window->Cells();
+
+    // What a screen reader reads: the grid's name, and each Status cell's description, through
+    // Qt's accessibility interface of the grid's table.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Fingerprint list"));
+    const auto described = [&](int row) {
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(row - 1, StatusColumn);
+        return cell ? cell->text(QAccessible::Description) : QStringLiteral("<no cell>");
+    };
+    const QString missing = QStringLiteral("At the last Verify: the file was missing");
+
+    QVERIFY(QFile::remove(QFile::decodeName(files[1])));
+    triggerItem("VerifyFingerprints1");
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("OK"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(2), missing);
+    QCOMPARE(described(2), missing);
+    QCOMPARE(described(1), QString());
+
+    // The file comes back and Generate writes its fingerprint: the "NOK" stays, and so does the
+    // tip, which still says what that Verify found.
+    writeFile(QFile::decodeName(files[1]), "b");
+    triggerItem("GenerateFingerprints1");
+    QCOMPARE(cells.Cells(FingerprintColumn, 2), ReferenceFingerprint(files[1]).value_or("none"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("NOK"));
+    QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole).toString(), missing);
+    QCOMPARE(described(2), missing);
+
+    // Verify of the row again replaces it.
+    writeFile(QFile::decodeName(files[1]), "b changed");
+    triggerItem("VerifyFingerprints1");
+    const QString changed = QStringLiteral("At the last Verify: the file had changed");
+    QCOMPARE(cells.StatusTip(2), changed);
+    QCOMPARE(described(2), changed);
+
+    // The user types over the Status cell: the tip went with the verdict it explained.
+    QLineEdit *editor = openEditor(*grid, 1, StatusColumn);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("checked"));
+    QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("checked"));
+    QCOMPARE(cells.StatusTip(2), QString());
+    QCOMPARE(described(2), QString());
+    QCOMPARE(cells.index(1, StatusColumn).data(Qt::ToolTipRole), QVariant());
 }
 
 void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()

@@ -75,23 +75,54 @@ Q_DECLARE_METATYPE(MD5Batch::Engine)
 
 namespace {
 
+using Kernel = MD5Batch::Kernel;
+
 const struct
 {
     const char *name;
     Engine engine;
+    Kernel kernel;
+    int lanes;
 } Engines[] = {
-    {"scalar", Engine::Scalar},
-    {"16 lanes", Engine::Lanes16},
-    {"24 lanes", Engine::Lanes24},
+    {"scalar", Engine::Scalar, Kernel::Scalar, 1},
+    {"AVX2, 16 lanes", Engine::Lanes16, Kernel::Avx2, 16},
+    {"AVX2, 24 lanes", Engine::Lanes24, Kernel::Avx2, 24},
+    {"AVX-512, 32 lanes", Engine::Lanes32, Kernel::Avx512, 32},
+    {"AVX-512, 48 lanes", Engine::Lanes48, Kernel::Avx512, 48},
 };
 
-bool vectorLanesExpected()
+// What the processor says of itself, asked apart from the pass's own detection.
+bool processorRuns(Kernel kernel)
 {
+    switch (kernel) {
+    case Kernel::Scalar:
+        return true;
+    case Kernel::Avx2:
 #ifdef QUORVID_SIMD
-    return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2");
 #else
-    return false;
+        return false;
 #endif
+    case Kernel::Avx512:
+#ifdef QUORVID_AVX512
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+// A row for a kernel that this machine (or build) cannot run would only test the scalar pass
+// again: it is skipped, and says which kernel went untested. Empty where the engine runs.
+QString whyUntested(Engine engine)
+{
+    for (const auto &row : Engines) {
+        if (row.engine == engine && !processorRuns(row.kernel))
+            return QStringLiteral("%1 kernel: not available on this processor, system or build")
+                .arg(QLatin1StringView(MD5Batch::kernelName(row.kernel)));
+    }
+    return {};
 }
 
 QList<Entry> files(const QList<qsizetype> &sizes)
@@ -380,21 +411,30 @@ void TestMD5Batch::addEngineColumn()
 }
 
 // The rows that name vector lanes must run them wherever the processor can, or the tables below
-// would test the scalar transform only.
+// would test the scalar transform only; the automatic choice is the widest kernel there is.
 void TestMD5Batch::enginesAreWhatTheyClaim()
 {
-    const bool vector = vectorLanesExpected();
-    const MD5Batch scalar(Engine::Scalar);
-    QVERIFY(!scalar.usesVectorLanes());
-    QCOMPARE(scalar.laneCount(), 1);
-    const MD5Batch automatic(Engine::Automatic);
-    QCOMPARE(automatic.usesVectorLanes(), vector);
-    const MD5Batch lanes16(Engine::Lanes16);
-    QCOMPARE(lanes16.usesVectorLanes(), vector);
-    QCOMPARE(lanes16.laneCount(), vector ? 16 : 1);
-    const MD5Batch lanes24(Engine::Lanes24);
-    QCOMPARE(lanes24.usesVectorLanes(), vector);
-    QCOMPARE(lanes24.laneCount(), vector ? 24 : 1);
+    QStringList untested;
+    for (const auto &row : Engines) {
+        const bool runs = processorRuns(row.kernel);
+        const MD5Batch batch(row.engine);
+        QCOMPARE(MD5Batch::kernelAvailable(row.kernel), runs);
+        QCOMPARE(batch.kernel(), runs ? row.kernel : Kernel::Scalar);
+        QCOMPARE(batch.usesVectorLanes(), runs && row.kernel != Kernel::Scalar);
+        QCOMPARE(batch.laneCount(), runs ? row.lanes : 1);
+        if (!runs)
+            untested << QLatin1StringView(MD5Batch::kernelName(row.kernel));
+    }
+    const Kernel widest = processorRuns(Kernel::Avx512) ? Kernel::Avx512
+                          : processorRuns(Kernel::Avx2) ? Kernel::Avx2
+                                                        : Kernel::Scalar;
+    if (!qEnvironmentVariableIsSet("QUORVID_KERNEL"))
+        QCOMPARE(MD5Batch(Engine::Automatic).kernel(), widest);
+    if (!untested.isEmpty()) {
+        untested.removeDuplicates();
+        qWarning("kernels this machine cannot run, so untested here: %s",
+                 qPrintable(untested.join(QStringLiteral(", "))));
+    }
 }
 
 void TestMD5Batch::rfcSuite_data()
@@ -408,6 +448,8 @@ void TestMD5Batch::rfcSuite_data()
 void TestMD5Batch::rfcSuite()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     const QByteArrayList messages = {
         "",
@@ -499,6 +541,8 @@ void TestMD5Batch::matchesMd5sum_data()
 void TestMD5Batch::matchesMd5sum()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QFETCH(QList<Entry>, entries);
 
     Fixture fixture;
@@ -552,6 +596,8 @@ void TestMD5Batch::readFaults_data()
 void TestMD5Batch::readFaults()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QFETCH(ReadFault, fault);
     QFETCH(qsizetype, victimSize);
     QFETCH(int, failingRead);
@@ -628,6 +674,8 @@ void TestMD5Batch::deliversEachPrefixAtOnce_data()
 void TestMD5Batch::deliversEachPrefixAtOnce()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     Fixture fixture;
     QVERIFY(fixture.isValid());
@@ -669,6 +717,8 @@ void TestMD5Batch::throwingCallbackClosesFiles_data()
 void TestMD5Batch::throwingCallbackClosesFiles()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QFETCH(bool, inPathOf);
 
     Fixture fixture;
@@ -710,6 +760,8 @@ void TestMD5Batch::memoryStaysBounded_data()
 void TestMD5Batch::memoryStaysBounded()
 {
     QFETCH(MD5Batch::Engine, engine);
+    if (const QString why = whyUntested(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
     const auto peakKiB = [] {
         QFile status(QStringLiteral("/proc/self/status"));

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -245,16 +246,24 @@ QStringList listedNames(QFileDialog *dialog)
 void TestPlatform::realDialogListsByFilter_data()
 {
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("types");
     QTest::addColumn<QStringList>("listed");
     QTest::addRow("*.* lists names without a dot")
-        << "All files|*.*|" << QStringList{"list.fpt", "noext"};
-    QTest::addRow("*.fpt leaves the others out") << "Lists|*.fpt|" << QStringList{"list.fpt"};
-    QTest::addRow("no filter lists everything") << "" << QStringList{"list.fpt", "noext"};
+        << "All files|*.*|" << QStringList{"All files"} << QStringList{"list.fpt", "noext"};
+    QTest::addRow("*.fpt leaves the others out")
+        << "Lists|*.fpt|" << QStringList{"Lists"} << QStringList{"list.fpt"};
+    QTest::addRow("first of several types, in their order")
+        << "Fingerprint lists|*.fpt;*.FPT|Text (*.txt)|*.txt|All files|*.*|"
+        << QStringList{"Fingerprint lists", "Text (*.txt)", "All files"}
+        << QStringList{"list.fpt"};
+    QTest::addRow("no filter lists everything")
+        << "" << QStringList() << QStringList{"list.fpt", "noext"};
 }
 
 void TestPlatform::realDialogListsByFilter()
 {
     QFETCH(QString, filter);
+    QFETCH(QStringList, types);
     QFETCH(QStringList, listed);
     QTemporaryDir dir;
     for (const char *name : {"noext", "list.fpt"}) {
@@ -263,7 +272,12 @@ void TestPlatform::realDialogListsByFilter()
     }
 
     QStringList shown;
+    QStringList shownTypes;
     whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        // The list of file types shows each description alone, without its patterns.
+        if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < combo->count(); ++i)
+                shownTypes << combo->itemText(i);
         // The folder is read in the background: wait until the list is what it should be.
         auto *poll = new QTimer(dialog);
         const QDeadlineTimer deadline(5000);
@@ -282,6 +296,9 @@ void TestPlatform::realDialogListsByFilter()
                         TOpenOptions(ofPathMustExist) | ofFileMustExist};
     QVERIFY(!chooser.choose(request));
     QCOMPARE(shown, listed);
+    // Without a filter Qt lists its own "All Files (*)".
+    if (!types.isEmpty())
+        QCOMPARE(shownTypes, types);
 }
 
 void TestPlatform::realSaveDialogRefusesMissingFolder()

@@ -5,13 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,9 @@ private slots:
     void desktopHttpHandler_data();
     void desktopHttpHandler();
     void storeThroughSymlinkStaysLink();
+    void storeBehindLinkToNowhere_data();
+    void storeBehindLinkToNowhere();
+    void storeKeepsBytesOfConfigFolder();
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
@@ -661,32 +667,89 @@ void TestRegistry::randomRoundTrip()
     }
 }
 
+namespace {
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
+} // namespace
+
 void TestRegistry::defaultStorePath_data()
 {
     QTest::addColumn<QByteArray>("configHome");
-    QTest::addColumn<QString>("expected");
-    const QString home = QDir::homePath();
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray home = QFile::encodeName(QDir::homePath());
     QTest::addRow("XDG_CONFIG_HOME set")
-        << QByteArray("/tmp/cfg") << QStringLiteral("/tmp/cfg/Kelmaris/Quorvid.reg");
-    QTest::addRow("XDG_CONFIG_HOME empty")
-        << QByteArray("") << home + QStringLiteral("/.config/Kelmaris/Quorvid.reg");
+        << QByteArray("/tmp/cfg") << QByteArray("/tmp/cfg/Kelmaris/Quorvid.reg");
+    QTest::addRow("XDG_CONFIG_HOME empty") << QByteArray("") << home + "/.config/Kelmaris/Quorvid.reg";
     QTest::addRow("XDG_CONFIG_HOME relative")
-        << QByteArray("cfg") << home + QStringLiteral("/.config/Kelmaris/Quorvid.reg");
+        << QByteArray("cfg") << home + "/.config/Kelmaris/Quorvid.reg";
+    QTest::addRow("a folder name that is no UTF-8")
+        << QByteArray("/tmp/caf\xe9 \xff") << QByteArray("/tmp/caf\xe9 \xff/Kelmaris/Quorvid.reg");
 }
 
 void TestRegistry::defaultStorePath()
 {
     QFETCH(QByteArray, configHome);
-    QFETCH(QString, expected);
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome);
-    const QString path = FileRegistry::defaultStorePath();
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(path, expected);
+    QFETCH(QByteArray, expected);
+    const ScopedEnvironment config("XDG_CONFIG_HOME", configHome);
+    QCOMPARE(FileRegistry::defaultStorePath(), expected);
+}
+
+void TestRegistry::storeKeepsBytesOfConfigFolder()
+{
+    // The store goes where the configuration folder is, byte for byte, and is read from there.
+    const QByteArray config = QFile::encodeName(m_dir->path()) + "/conf\xe9ig";
+    const QByteArray store = config + "/Kelmaris/Quorvid.reg";
+    QCOMPARE(::mkdir(config.constData(), 0700), 0);
+    // QTemporaryDir cannot remove a name that is no UTF-8.
+    const auto cleanUp = qScopeGuard([&] {
+        ::unlink(store.constData());
+        ::rmdir((config + "/Kelmaris").constData());
+        ::rmdir(config.constData());
+    });
+    const ScopedEnvironment environment("XDG_CONFIG_HOME", config);
+    {
+        FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, noHandler);
+        const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
+        QVERIFY(key);
+        QVERIFY(registry.setStringValue(*key, "Sound", "1"));
+    }
+    QByteArray text(4096, '\0');
+    const int fd = ::open(store.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    text.resize(qMax<qsizetype>(::read(fd, text.data(), text.size()), 0));
+    ::close(fd);
+    QVERIFY(text.contains("\"Sound\"=\"1\""));
+    FileRegistry reread(FileRegistry::defaultStorePath(), m_fs, noHandler);
+    const auto key = reread.openKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings",
+                                    Registry::Access::KeyAllAccess);
+    QVERIFY(key);
+    QCOMPARE(reread.queryValueData(*key, "Sound"), std::optional<QByteArray>(QByteArray("1\0", 2)));
+    // Nothing went to the folder that the name read as text would give.
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("conf\ufffdig"))));
 }
 
 void TestRegistry::browserKeyFollowsHandler()
@@ -948,6 +1011,41 @@ void TestRegistry::storeThroughSymlinkStaysLink()
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Quorvid.reg")});
 #endif
+}
+
+void TestRegistry::storeBehindLinkToNowhere_data()
+{
+    QTest::addColumn<QByteArray>("target"); // relative to the link's folder
+    QTest::addColumn<bool>("created");
+    QTest::addRow("target in a folder that exists") << QByteArray("../dotfiles/Quorvid.reg") << true;
+    QTest::addRow("target in a missing folder") << QByteArray("../gone/Quorvid.reg") << false;
+}
+
+void TestRegistry::storeBehindLinkToNowhere()
+{
+    // A link to a store that is not there yet, as a dotfiles manager leaves it: the first start
+    // creates the store at the link's target, as a list's save does, and the link stays. Where
+    // the target's folder is missing, nothing is made and the key cannot be created.
+    QFETCH(QByteArray, target);
+    QFETCH(bool, created);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dotfiles")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Kelmaris")));
+    const QByteArray link = QFile::encodeName(storePath());
+    QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+
+    FileRegistry registry(storePath(), m_fs, noHandler);
+    QVERIFY(!registry.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyAllAccess));
+    const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
+    QCOMPARE(key.has_value(), created);
+    if (key)
+        QVERIFY(registry.setStringValue(*key, "Sound", "0"));
+
+    char text[256];
+    const ssize_t n = ::readlink(link.constData(), text, sizeof text);
+    QCOMPARE(QByteArray(text, int(std::max<ssize_t>(n, 0))), target);
+    const QByteArray stored = QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
+    QCOMPARE(readFile(stored).contains("\"Sound\"=\"0\""), created);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -273,7 +273,7 @@ void TestSettings::integerRule()
 void TestSettings::firstStartWithoutSettingsFile()
 {
     FileRegistry registry(FileRegistry::defaultStorePath(), m_fs, [] { return false; });
-    QCOMPARE(registry.storePath(), storePath());
+    QCOMPARE(registry.storePath(), QFile::encodeName(storePath()));
     SettingsStore store(registry, m_fs, programFolder());
     QCOMPARE(store.LoadSound(), false);
     QCOMPARE(store.BuildDialogFilter(), QString());

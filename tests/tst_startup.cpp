@@ -176,7 +176,9 @@ void TestStartup::sequence()
     QVERIFY(!anySplash());
     QVERIFY(!program.MainDialog()->isVisible());
     QVERIFY(!program.AboutDialog()->isVisible());
-    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Quorvid 3.4"));
+    QCOMPARE(qApp->property("title").toString(), QStringLiteral("Quorvid 3.4"));
+    // No display name of our own, which Qt would append to every window's title.
+    QCOMPARE(QApplication::applicationDisplayName(), QApplication::applicationName());
     QVERIFY(fx.errorBox.shown.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "support/FaultyFileSystem.h"
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,9 +94,19 @@ private slots:
     void writableFileInReadOnlyFolder();
     void inPlaceFaults_data();
     void inPlaceFaults();
+    void everyFailureKeepsOldText_data();
+    void everyFailureKeepsOldText();
+    void killAtEveryCallLeavesOneWholeText_data();
+    void killAtEveryCallLeavesOneWholeText();
+    void noReservation_data();
+    void noReservation();
+    void leftoversOfUnfinishedSaves_data();
+    void leftoversOfUnfinishedSaves();
+    void longNameKeepsItsCopyWithinTheNameLimit();
 
 private:
     QTemporaryDir m_dir;
+    PosixFileSystem m_fs;
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir.filePath(name)); }
     QStringList entries(const char *folder = ".") const
     {
@@ -394,7 +407,8 @@ void TestTextFile::secondHardLinkSeesNewText()
     QCOMPARE(readFile(other), QByteArray("new"));
     QCOMPARE(statusOf(other).st_nlink, nlink_t(2));
     QCOMPARE(entries("links"), before);
-    QCOMPARE(fs.created(), QByteArrayList());
+    // The one file named on the way: the copy of the old text, until the new text was on disk.
+    QCOMPARE(fs.created(), QByteArrayList{path("links/.list.txt.quorvid-new")});
     QCOMPARE(fs.openDescriptors(), 0);
 #endif
 }
@@ -529,6 +543,8 @@ void TestTextFile::inPlaceFaults_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("oldKept");
 
+    // Without the copy of the old text (the folder cannot take it), only what fails before an
+    // old byte changes keeps the old text.
     using F = FaultyFileSystem;
     QTest::addRow("no room: old size back") << int(F::Allocate) << ENOSPC << "I/O error 28" << true;
     QTest::addRow("size limit: old size back")
@@ -656,6 +672,343 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
         }
     }
 #endif
+}
+
+
+namespace {
+
+// Lines as a list holds them, numbered, so that a text cut or mixed anywhere shows.
+QByteArray numberedLines(char fill, int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QByteArray(47, fill) + '+' + QByteArray::number(i).rightJustified(9, '0') + "\r\n";
+    return text;
+}
+
+using Call = FaultyFileSystem::Call;
+
+// The errno that a failing call of kind gives in the sweep: a full disk where a file grows.
+int faultFor(Call call)
+{
+    switch (call) {
+    case Call::Write:
+    case Call::WriteAt:
+    case Call::Allocate:
+        return ENOSPC;
+    case Call::CreateNew:
+        return EMFILE;
+    default:
+        return EIO;
+    }
+}
+
+// One save of a fixture: old text in target (with a second link when links is 2), and the new
+// text the save writes.
+struct SaveCase
+{
+    QByteArray target;
+    QByteArray old;
+    QByteArray text;
+    int links = 1;
+    bool unnamed = true;
+    bool allocation = true;
+
+    QByteArray link() const { return folderOf(target) + "second link"; }
+    void prepare() const
+    {
+        QFile::remove(QFile::decodeName(link()));
+        writeFile(target, old);
+        if (links == 2 && ::link(target.constData(), link().constData()) != 0)
+            qFatal("cannot link the fixture");
+    }
+    void configure(FaultyFileSystem &fs) const
+    {
+        fs.setUnnamedFiles(unnamed);
+        fs.setAllocation(allocation);
+    }
+};
+
+void addSaveCases()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<int>("oldLines");
+    QTest::addColumn<int>("newLines");
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<bool>("allocation");
+    // 59 bytes a line: 11,000 lines are 10 of the writer's blocks.
+    QTest::addRow("second link: in place, growing") << 2 << 11000 << 15000 << true << true;
+    QTest::addRow("second link: in place, shrinking") << 2 << 15000 << 7000 << true << true;
+    QTest::addRow("second link, no reservation: growing")
+        << 2 << 11000 << 15000 << true << false;
+    QTest::addRow("second link, no unnamed files: named copy")
+        << 2 << 11000 << 15000 << false << true;
+    QTest::addRow("one link: replaced") << 1 << 11000 << 15000 << true << true;
+    QTest::addRow("one link, no unnamed files: replaced") << 1 << 11000 << 15000 << false << true;
+}
+
+} // namespace
+
+void TestTextFile::everyFailureKeepsOldText_data()
+{
+    addSaveCases();
+}
+
+void TestTextFile::everyFailureKeepsOldText()
+{
+    QFETCH(int, links);
+    QFETCH(int, oldLines);
+    QFETCH(int, newLines);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, allocation);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sweep")));
+    const SaveCase fixture{path("sweep/list.fpt"), numberedLines('o', oldLines),
+                           numberedLines('n', newLines), links, unnamed, allocation};
+    fixture.prepare();
+    const QStringList before = entries("sweep");
+
+    // Every call of the save in turn fails; the save either reports it and leaves the old text
+    // and the folder as they were, or (where the failure does not matter) is done.
+    QList<Call> calls;
+    {
+        FaultyFileSystem fs;
+        fixture.configure(fs);
+        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
+        calls = fs.log();
+    }
+    QVERIFY(calls.size() > 10);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const Call call = calls.at(i);
+        const int occurrence = int(std::count(calls.begin(), calls.begin() + i + 1, call));
+        fixture.prepare();
+        FaultyFileSystem fs;
+        fixture.configure(fs);
+        fs.failAt(call, faultFor(call), occurrence);
+        const QString outcome = save(fixture.target, fixture.text, fs);
+        const QByteArray where = QByteArray::number(i + 1) + ": call kind " +
+                                 QByteArray::number(int(call)) + ", " + outcome.toUtf8();
+        if (outcome == NoError) {
+            QVERIFY2(readFile(fixture.target) == fixture.text, where);
+            // A copy that could not be removed stays; the next save removes it.
+            if (call != Call::Remove)
+                QVERIFY2(entries("sweep") == before, where);
+        } else {
+            QVERIFY2(readFile(fixture.target) == fixture.old, where);
+            QVERIFY2(entries("sweep") == before, where);
+        }
+        if (links == 2)
+            QVERIFY2(readFile(fixture.link()) == readFile(fixture.target), where);
+        QVERIFY2(fs.openDescriptors() == 0, where);
+    }
+}
+
+void TestTextFile::killAtEveryCallLeavesOneWholeText_data()
+{
+    addSaveCases();
+}
+
+void TestTextFile::killAtEveryCallLeavesOneWholeText()
+{
+    QFETCH(int, links);
+    QFETCH(int, oldLines);
+    QFETCH(int, newLines);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, allocation);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
+    const SaveCase fixture{path("kill/list.fpt"), numberedLines('o', oldLines),
+                           numberedLines('n', newLines), links, unnamed, allocation};
+    const QByteArray copy = siblingCopyPath(fixture.target);
+    fixture.prepare();
+    const QStringList before = entries("kill");
+
+    QList<Call> calls;
+    {
+        FaultyFileSystem fs;
+        fixture.configure(fs);
+        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
+        calls = fs.log();
+    }
+    // The process is killed just before each call of the save in turn, as kill -9 or a crash
+    // would end it: what it leaves is the old text, the new text, or the old text in the copy,
+    // never a mix. The next save then leaves the new text and nothing beside it. Of a run of
+    // reads or writes, its first two, its last and every fourth are enough (a process forks
+    // slowly under the sanitizers).
+    const auto isData = [&](qsizetype i) {
+        return i >= 0 && i < calls.size() &&
+               (calls[i] == Call::Read || calls[i] == Call::Write || calls[i] == Call::WriteAt);
+    };
+    QList<int> killPoints;
+    for (qsizetype i = 0, run = 0; i < calls.size(); ++i) {
+        run = isData(i) && isData(i - 1) ? run + 1 : 0;
+        const bool lastOfRun = !isData(i + 1);
+        if (!isData(i) || run < 2 || lastOfRun || run % 4 == 0)
+            killPoints << int(i + 1);
+    }
+    QVERIFY(killPoints.size() < calls.size());
+    int copiesLeft = 0;
+    for (const int i : std::as_const(killPoints)) {
+        fixture.prepare();
+        const QByteArray ended = inChildProcess([&] {
+            FaultyFileSystem fs;
+            fixture.configure(fs);
+            fs.killAt(i);
+            return save(fixture.target, fixture.text, fs).toUtf8();
+        });
+        const QByteArray where = "killed before call " + QByteArray::number(i);
+        QVERIFY2(ended == "<child ended: 9>", where + ": " + ended);
+        const QByteArray left = readFile(fixture.target);
+        const bool copyLeft = QFile::exists(QFile::decodeName(copy));
+        if (copyLeft) {
+            ++copiesLeft;
+            QVERIFY2(readFile(copy) == fixture.old, where + ": the copy is not the old text");
+            QVERIFY2(unfinishedSaveCopy(fixture.target, m_fs) == copy, where);
+        } else {
+            QVERIFY2(left == fixture.old || left == fixture.text, where + ": a mixed text");
+            QVERIFY2(unfinishedSaveCopy(fixture.target, m_fs).isEmpty(), where);
+        }
+        if (links == 2)
+            QVERIFY2(readFile(fixture.link()) == left, where);
+
+        FaultyFileSystem fs;
+        QVERIFY2(save(fixture.target, fixture.text, fs) == NoError, where);
+        QVERIFY2(readFile(fixture.target) == fixture.text, where);
+        QVERIFY2(entries("kill") == before, where + ": a leftover stays");
+    }
+    // In place, the copy covers the whole rewrite, many calls long.
+    if (links == 2)
+        QVERIFY2(copiesLeft > fixture.text.size() / TextFileWriter::BufferSize,
+                 QByteArray::number(copiesLeft));
+    else
+        QCOMPARE(copiesLeft, 0);
+}
+
+void TestTextFile::noReservation_data()
+{
+    QTest::addColumn<bool>("folderTakesCopy");
+    QTest::addColumn<qint64>("freeSpace"); // bytes; -1: a file-size limit instead
+    QTest::addColumn<QString>("message");
+    const qint64 old = numberedLines('o', 11000).size();
+    QTest::addRow("full disk: no room for the copy") << true << old / 2 << "I/O error 28";
+    QTest::addRow("full disk: no room past the old end") << true << old + 1000 << "I/O error 28";
+    QTest::addRow("full disk, no copy: no room past the old end")
+        << false << qint64(1000) << "I/O error 28";
+    QTest::addRow("size limit") << true << qint64(-1) << "I/O error 27";
+    QTest::addRow("size limit, no copy") << false << qint64(-1) << "I/O error 27";
+}
+
+void TestTextFile::noReservation()
+{
+    QFETCH(bool, folderTakesCopy);
+    QFETCH(qint64, freeSpace);
+    QFETCH(QString, message);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("noreserve")));
+    // As on ext3 and many network and FUSE file systems: the space cannot be reserved.
+    const SaveCase fixture{path("noreserve/list.fpt"), numberedLines('o', 11000),
+                           numberedLines('n', 15000), 2, true, false};
+    fixture.prepare();
+    const QStringList before = entries("noreserve");
+    const rlim_t limit = rlim_t(fixture.old.size() + 4096);
+    QVERIFY(fixture.text.size() > qsizetype(limit));
+
+    const QByteArray shown = inChildProcess([&] {
+        if (freeSpace < 0) {
+            ignoreFileSizeSignal();
+            const struct rlimit limits = {limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limits) != 0)
+                return QByteArrayLiteral("no limit set");
+        }
+        FaultyFileSystem fs;
+        fixture.configure(fs);
+        if (!folderTakesCopy)
+            fs.failAt(FaultyFileSystem::FolderWritable, EACCES);
+        if (freeSpace >= 0)
+            fs.setFreeSpace(freeSpace);
+        const QString outcome = save(fixture.target, fixture.text, fs);
+        return (outcome + (fs.openDescriptors() == 0 ? "" : " (a descriptor left open)")).toUtf8();
+    });
+    QCOMPARE(shown, message.toUtf8());
+    QCOMPARE(readFile(fixture.target), fixture.old);
+    QCOMPARE(statusOf(fixture.target).st_size, off_t(fixture.old.size()));
+    QCOMPARE(entries("noreserve"), before);
+}
+
+void TestTextFile::leftoversOfUnfinishedSaves_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<QString>("whileHeld"); // the save's outcome while another save holds them
+    QTest::addRow("replaced") << 1 << NoError;
+    // Two rewrites of one file at once would mix their texts: the second is refused.
+    QTest::addRow("rewritten in place") << 2 << "I/O error 16";
+}
+
+void TestTextFile::leftoversOfUnfinishedSaves()
+{
+    QFETCH(int, links);
+    QFETCH(QString, whileHeld);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("left")));
+    const SaveCase fixture{path("left/week.fpt"), "old\r\n", "new\r\n", links};
+    fixture.prepare();
+    const QByteArray copy = path("left/.week.fpt.quorvid-old");
+    const QByteArray temporary = path("left/.week.fpt.quorvid-new");
+    QCOMPARE(siblingCopyPath(fixture.target), copy);
+    // Files of the user's that only look alike, and a leftover of another list.
+    writeFile(path("left/.week.fpt.backup"), "mine");
+    writeFile(path("left/.week.fpt.quorvid-old.txt"), "mine too");
+    writeFile(path("left/.month.fpt.quorvid-old"), "another list's");
+    const QStringList mine = entries("left");
+
+    // Left by saves that were killed: the next save removes them.
+    writeFile(copy, "older\r\n");
+    writeFile(temporary, "half a new te");
+    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
+    QCOMPARE(unfinishedSaveCopy(path("left/.week.fpt.backup"), m_fs), QByteArray());
+    QCOMPARE(save(fixture.target, fixture.text, m_fs), NoError);
+    QCOMPARE(readFile(fixture.target), fixture.text);
+    QCOMPARE(entries("left"), mine);
+    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), QByteArray());
+
+    // Held by a save that is still running (another process): not a leftover, and it stays.
+    writeFile(copy, "older\r\n");
+    writeFile(temporary, "half a new te");
+    const int heldCopy = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
+    const int heldTemporary = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(heldCopy >= 0 && heldTemporary >= 0);
+    const QByteArray outcome = inChildProcess([&] {
+        // A lock of this process's own would not stop it; a save in another process holds one.
+        return QByteArray::number(::flock(heldCopy, LOCK_EX) + ::flock(heldTemporary, LOCK_EX));
+    });
+    QCOMPARE(outcome, QByteArray("0"));
+    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), QByteArray());
+    QCOMPARE(save(fixture.target, "newer\r\n", m_fs), whileHeld);
+    QCOMPARE(readFile(fixture.target),
+             whileHeld == NoError ? QByteArray("newer\r\n") : fixture.text);
+    QCOMPARE(readFile(copy), QByteArray("older\r\n"));
+    QCOMPARE(readFile(temporary), QByteArray("half a new te"));
+    ::close(heldCopy);
+    ::close(heldTemporary);
+    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
+    QVERIFY(QFile::remove(QFile::decodeName(copy)));
+    QVERIFY(QFile::remove(QFile::decodeName(temporary)));
+}
+
+void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("long")));
+    const QByteArray name(255, 'L');
+    const QByteArray other = QByteArray(254, 'L') + 'M';
+    const SaveCase fixture{path("long/") + name, "old\r\n", "new\r\n", 2};
+    fixture.prepare();
+    const QByteArray copy = siblingCopyPath(fixture.target);
+    const QByteArray copyName = copy.mid(copy.lastIndexOf('/') + 1);
+    QVERIFY2(copyName.size() <= 255 && copyName.startsWith('.' + name.left(200)), copyName);
+    // Two long names that share their start do not share a copy.
+    QVERIFY(siblingCopyPath(path("long/") + other) != copy);
+
+    FaultyFileSystem fs;
+    QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
+    QCOMPARE(readFile(fixture.target), fixture.text);
+    QCOMPARE(fs.created().size(), 1); // the copy was made, under a name that fits
+    QCOMPARE(entries("long").size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -230,21 +230,24 @@ bool FileRegistry::Line::isBlank() const
     return kind == Verbatim && isBlankLine(raw);
 }
 
-FileRegistry::FileRegistry(QString storePath, FileSystem &fs, std::function<bool()> hasHttpHandler)
+FileRegistry::FileRegistry(QByteArray storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
     : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
     load();
 }
 
+FileRegistry::FileRegistry(const QString &storePath, FileSystem &fs,
+                           std::function<bool()> hasHttpHandler)
+    : FileRegistry(QFile::encodeName(storePath), fs, std::move(hasHttpHandler))
+{}
+
 void FileRegistry::load()
 {
-    const QByteArray path = QFile::encodeName(m_storePath);
-    const StartupFile file = StartupFile::read(m_fs, path);
-    if (file.outcome == StartupFile::Missing) {
-        // A link to nowhere is the user's: writing would replace it.
-        m_unreadable = QFileInfo(m_storePath).isSymLink();
+    // A store that is missing, also behind a link to nowhere, is made by the first save.
+    const StartupFile file = StartupFile::read(m_fs, m_storePath);
+    if (file.outcome == StartupFile::Missing)
         return;
-    }
     if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
         return;
@@ -315,8 +318,9 @@ bool FileRegistry::save()
 {
     if (m_unreadable)
         return false;
-    const QFileInfo info(m_storePath);
-    if (!QDir().mkpath(info.absolutePath()))
+    // The folder of the store's own name; a link's target folder must exist already, as a
+    // list's must.
+    if (!makeFolders(m_storePath.left(m_storePath.lastIndexOf('/'))))
         return false;
 
     QByteArray text = HeaderLine + m_lineEnd;
@@ -328,7 +332,7 @@ bool FileRegistry::save()
     }
 
     try {
-        TextFileWriter file(QFile::encodeName(m_storePath), m_fs);
+        TextFileWriter file(m_storePath, m_fs);
         file.write(text);
         file.commit();
         return true;

@@ -111,13 +111,18 @@ private:
 class FileRegistry final : public Registry
 {
 public:
-    // The store is read and written through fs.
-    FileRegistry(QString storePath, FileSystem &fs,
+    // The store is read and written through fs, at storePath's bytes. A symbolic link is
+    // followed, also one to nowhere: the first save creates its target, as a list's save does.
+    FileRegistry(QByteArray storePath, FileSystem &fs,
+                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+    // A path given as text, encoded as file names are.
+    FileRegistry(const QString &storePath, FileSystem &fs,
                  std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
 
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
-    // empty or relative.
-    static QString defaultStorePath();
+    // empty or relative; the folder's bytes as the environment gives them, also those that are
+    // no UTF-8.
+    static QByteArray defaultStorePath();
     // Whether the desktop has an application for x-scheme-handler/http, looked up as the
     // freedesktop MIME applications rules say: the defaults of the mimeapps.list files of the
     // config and data folders, then their added associations and the applications folders'
@@ -125,7 +130,7 @@ public:
     // installed (and not Hidden).
     static bool desktopHasHttpHandler();
 
-    const QString &storePath() const { return m_storePath; }
+    const QByteArray &storePath() const { return m_storePath; }
 
     std::optional<Key> createKey(Key parent, const QByteArray &subKey) override;
     std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) override;
@@ -157,6 +162,8 @@ private:
 
     void load();
     bool save();
+    // Makes folder and the folders above it that are missing, keeping their bytes.
+    static bool makeFolders(const QByteArray &folder);
     std::optional<QByteArray> pathOf(Key key) const;
     std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
     bool keyExists(const QByteArray &path) const;
@@ -166,7 +173,7 @@ private:
     void appendKeyHeader(const QByteArray &path);
     Line madeLine(const QByteArray &text) const;
 
-    QString m_storePath;
+    QByteArray m_storePath;
     FileSystem &m_fs;
     std::function<bool()> m_hasHttpHandler;
     QList<Line> m_lines;

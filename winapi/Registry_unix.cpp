@@ -13,6 +13,10 @@
 #include <QSet>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray HttpScheme = "x-scheme-handler/http";
@@ -191,11 +195,30 @@ QStringList defaultLists(const XdgFolders &folders, const ListFolder &folder)
 
 } // namespace
 
-QString FileRegistry::defaultStorePath()
+QByteArray FileRegistry::defaultStorePath()
 {
-    return configHome() +
-           QStringLiteral("/%1/%2.reg")
-               .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
+    // The environment's bytes: a folder whose name is no UTF-8 would not survive a round trip
+    // through text.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
+    if (!folder.startsWith('/')) {
+        folder = qgetenv("HOME");
+        if (!folder.startsWith('/'))
+            folder = QFile::encodeName(QDir::homePath());
+        folder += "/.config";
+    }
+    return folder + '/' + Identity::Maker + '/' + Identity::ProductName + ".reg";
+}
+
+bool FileRegistry::makeFolders(const QByteArray &folder)
+{
+    if (folder.isEmpty())
+        return true; // the root
+    struct stat info;
+    if (::stat(folder.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    if (!makeFolders(folder.left(folder.lastIndexOf('/'))))
+        return false;
+    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST;
 }
 
 bool FileRegistry::desktopHasHttpHandler()

@@ -60,13 +60,14 @@ topIsTheBox() {
     return 1
 }
 hasFocus() { [[ $(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //') == "$box" ]]; }
-# The main window is up, and no box is.
-mainWindowShown() {
-    local w shown=1
+# The main window is up, and no box is. It shows its caption; after a failed start, whose later
+# steps do not set it, the bare program name that stands for an empty caption.
+mainWindowShown() { # [caption]
+    local w shown=1 caption=${1:-$title}
     for w in $(stacking); do
         isBox "$w" && return 1
         [[ $(typeOf "$w") == *_NET_WM_WINDOW_TYPE_NORMAL* && $(typeOf "$w") != *SPLASH* &&
-            $(nameOf "$w") == "\"$title\"" ]] && shown=0
+            $(nameOf "$w") == "\"$caption\"" ]] && shown=0
     done
     return $shown
 }
@@ -89,6 +90,6 @@ box=
 waitFor "the error box is the top window, above the splash" topIsTheBox
 waitFor "the error box has the focus" hasFocus
 xdotool key Return # to the focused window, as a user's key goes
-waitFor "the box is answered and the main window shown" mainWindowShown
+waitFor "the box is answered and the main window shown" mainWindowShown "${title%% *}"
 echo "a clean start showed no box; with the broken store the error box stood above the splash" \
     "with the focus, and the main window followed"

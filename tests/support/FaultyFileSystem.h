@@ -4,14 +4,23 @@
 
 #include <QByteArrayList>
 
+#include <QList>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
 // one that ran out midway may). It also counts open descriptors, records the files it created
-// and named, can hand out reads a byte at a time, and can lack unnamed files.
+// and named and the calls made, can hand out reads a byte at a time, can lack unnamed files and
+// the reservation of space, can have a disk that holds only so many more bytes, and can end the
+// process by SIGKILL just before a chosen call, as a crash or a kill -9 would.
 class FaultyFileSystem final : public FileSystem
 {
 public:
@@ -33,6 +42,9 @@ public:
         Rename,
         Remove,
         FolderWritable,
+        WriteAt,
+        TryLock,
+        OpenAwaitingWriter,
     };
 
     // The occurrence-th call of kind call fails with errorCode (an errno value).
@@ -46,14 +58,27 @@ public:
     void setTrickle(bool trickle) { m_trickle = trickle; }
     // Without them, as on a file system that has no O_TMPFILE.
     void setUnnamedFiles(bool available) { m_unnamed = available; }
+    // Without it, as on ext3 or many network and FUSE file systems: allocate says EOPNOTSUPP.
+    void setAllocation(bool available) { m_allocation = available; }
+    // From now on the files may grow by bytes in all, then the disk is full (ENOSPC); a write
+    // that does not fit is cut short at the point where the disk fills up.
+    void setFreeSpace(qint64 bytes) { m_free = bytes; }
+    // The process ends by SIGKILL just before the call-th call (counting from 1, all kinds).
+    void killAt(int call) { m_killAt = call; }
 
     int openDescriptors() const { return m_open; }
     int calls() const { return m_calls; }
+    // The kind of every call so far, in order.
+    const QList<Call> &log() const { return m_log; }
     const QByteArrayList &created() const { return m_created; }
 
     int openForReading(const QByteArray &path) override
     {
         return opened(fails(OpenForReading) ? -m_failError : m_real.openForReading(path));
+    }
+    int openAwaitingWriter(const QByteArray &path) override
+    {
+        return opened(fails(OpenAwaitingWriter) ? -m_failError : m_real.openAwaitingWriter(path));
     }
     int openExistingForWriting(const QByteArray &path) override
     {
@@ -72,7 +97,7 @@ public:
     int createUnnamed(const QByteArray &folder) override
     {
         if (!m_unnamed) {
-            ++m_calls;
+            counted(CreateNew); // a failure planned for creating a file is for the named one
             return -EOPNOTSUPP;
         }
         return opened(fails(CreateNew) ? -m_failError : m_real.createUnnamed(folder));
@@ -94,7 +119,24 @@ public:
     }
     qint64 write(int fd, const char *data, qint64 size) override
     {
-        return fails(Write) ? -m_failError : m_real.write(fd, data, size);
+        if (fails(Write))
+            return -m_failError;
+        const qint64 offset = ::lseek(fd, 0, SEEK_CUR);
+        const qint64 fits = offset < 0 ? size : room(fd, offset, size);
+        if (fits <= 0)
+            return -ENOSPC;
+        const qint64 before = sizeOf(fd);
+        return spent(before, offset, m_real.write(fd, data, fits));
+    }
+    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override
+    {
+        if (fails(WriteAt))
+            return -m_failError;
+        const qint64 fits = room(fd, offset, size);
+        if (fits <= 0)
+            return -ENOSPC;
+        const qint64 before = sizeOf(fd);
+        return spent(before, offset, m_real.writeAt(fd, data, fits, offset));
     }
     int status(int fd, Status &status) override
     {
@@ -110,8 +152,16 @@ public:
     }
     int allocate(int fd, qint64 size) override
     {
+        const bool failing = fails(Allocate);
+        if (!m_allocation)
+            return -EOPNOTSUPP;
+        if (room(fd, 0, size) < size)
+            return -ENOSPC;
+        const qint64 before = sizeOf(fd);
         const int rc = m_real.allocate(fd, size);
-        return fails(Allocate) ? -m_failError : rc;
+        if (rc == 0)
+            m_free -= std::max<qint64>(0, size - before);
+        return failing ? -m_failError : rc;
     }
     int truncate(int fd, qint64 size) override
     {
@@ -124,6 +174,7 @@ public:
         const int rc = m_real.close(fd);
         return fails(Close) ? -m_failError : rc;
     }
+    int tryLock(int fd) override { return fails(TryLock) ? -m_failError : m_real.tryLock(fd); }
     int rename(const QByteArray &from, const QByteArray &to) override
     {
         return fails(Rename) ? -m_failError : m_real.rename(from, to);
@@ -140,10 +191,35 @@ public:
     QByteArray resolveLinks(const QByteArray &path) override { return m_real.resolveLinks(path); }
 
 private:
+    void counted(Call call)
+    {
+        if (++m_calls == m_killAt)
+            ::kill(::getpid(), SIGKILL);
+        m_log.append(call);
+    }
     bool fails(Call call)
     {
-        ++m_calls;
+        counted(call);
         return call == m_failCall && ++m_seen == m_failOccurrence;
+    }
+    static qint64 sizeOf(int fd)
+    {
+        struct stat st = {};
+        return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    // How much of size bytes at offset the disk takes: what overwrites the file, and what fits
+    // of the rest.
+    qint64 room(int fd, qint64 offset, qint64 size) const
+    {
+        const qint64 growth = std::max<qint64>(0, offset + size - std::max(sizeOf(fd), offset));
+        return size - growth + std::min(growth, std::max<qint64>(0, m_free));
+    }
+    // Counts what written bytes at offset grew a file of size before by.
+    qint64 spent(qint64 before, qint64 offset, qint64 written)
+    {
+        if (written > 0 && offset >= 0)
+            m_free -= std::max<qint64>(0, offset + written - std::max(before, offset));
+        return written;
     }
     int opened(int fd)
     {
@@ -161,6 +237,10 @@ private:
     int m_open = 0;
     bool m_trickle = false;
     bool m_unnamed = true;
+    bool m_allocation = true;
+    qint64 m_free = std::numeric_limits<qint64>::max();
+    int m_killAt = 0;
+    QList<Call> m_log;
     QByteArrayList m_created;
 };
 
