@@ -368,7 +368,7 @@ int create(const Options &options)
             continue;
         }
         // A list never holds itself: its old fingerprint would fail the next check.
-        if (listId && identity == *listId) {
+        if (listId && status->identity == *listId) {
             listNamed = true;
             continue;
         }

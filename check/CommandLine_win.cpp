@@ -1,11 +1,28 @@
 #include "check/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <windows.h>
+
+void flushBeforeStop(void (*clearLine)())
+{
+    // Windows runs the Ctrl-C handler on a thread of its own, while the others go on.
+    clearLine();
+    std::fflush(stdout);
+}
+
+int duplicateOfStandardInput()
+{
+    const int fd = ::_dup(0);
+    if (fd < 0)
+        return -errno;
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
 
 QList<QByteArray> commandLineArguments(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 #include "check/Interrupts.h"
 
+#include <cerrno>
 #include <mutex>
 
 #include <windows.h>
@@ -53,10 +54,10 @@ BOOL WINAPI onControl(DWORD event)
 
 } // namespace
 
-void install(void (*onStop)())
+int install(void (*onStop)())
 {
     g_onStop = onStop;
-    ::SetConsoleCtrlHandler(onControl, TRUE);
+    return ::SetConsoleCtrlHandler(onControl, TRUE) ? 0 : EAGAIN;
 }
 
 WritingGuard::WritingGuard()

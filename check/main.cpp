@@ -10,29 +10,12 @@
 #include <new>
 #include <vector>
 
-#include <poll.h>
-#include <unistd.h>
-
 namespace {
 
-bool writableNow(int fd)
-{
-    pollfd poll{fd, POLLOUT, 0};
-    return ::poll(&poll, 1, 0) == 1 && (poll.revents & POLLOUT);
-}
-
-// Runs before a signal ends the program. Waits for nothing: a writer blocked on a full pipe or
-// an unread terminal holds stdout's lock, so the results are flushed only when nobody holds it
-// and they go out at once; a stopped terminal keeps the progress line.
+// Runs before a signal ends the program.
 void onStop()
 {
-    if (writableNow(STDERR_FILENO))
-        clearProgressLine();
-    if (ftrylockfile(stdout) == 0) {
-        if (writableNow(STDOUT_FILENO))
-            fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
+    flushBeforeStop(clearProgressLine);
 }
 
 void say(const QByteArray &text)

@@ -104,12 +104,14 @@ class WindowsFileSystem final : public FileSystem
 {
 public:
     int openForReading(const QByteArray &path) override;
+    int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
     int createNew(const QByteArray &path) override;
     int createUnnamed(const QByteArray &folder) override;
     int linkUnnamed(int fd, const QByteArray &path) override;
     qint64 read(int fd, char *buffer, qint64 size) override;
     qint64 write(int fd, const char *data, qint64 size) override;
+    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override;
     int status(int fd, Status &status) override;
     int setMode(int fd, unsigned mode) override;
     int setGroup(int fd, unsigned group) override;
@@ -117,6 +119,7 @@ public:
     int truncate(int fd, qint64 size) override;
     int sync(int fd) override;
     int close(int fd) override;
+    int tryLock(int fd) override;
     int rename(const QByteArray &from, const QByteArray &to) override;
     int remove(const QByteArray &path) override;
     bool isFolder(const QByteArray &path) override;

@@ -46,6 +46,13 @@ int open(const QByteArray &path, DWORD access, DWORD disposition, int flags)
                         flags);
 }
 
+bool isFolderHandle(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring folderName(const QByteArray &folder)
 {
     return folder.isEmpty() ? std::wstring(L".") : widePath(folder);
@@ -55,7 +62,19 @@ std::wstring folderName(const QByteArray &folder)
 
 int WindowsFileSystem::openForReading(const QByteArray &path)
 {
-    return open(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+    const int fd = open(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+    if (fd != -EACCES || !isFolder(path))
+        return fd;
+    // A folder opens as on Linux, and reading it fails with EISDIR.
+    const std::wstring name = widePath(path);
+    return descriptorOf(::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                        _O_RDONLY);
+}
+
+int WindowsFileSystem::openAwaitingWriter(const QByteArray &path)
+{
+    return openForReading(path); // opening a pipe's name waits for nothing on Windows either way
 }
 
 int WindowsFileSystem::openExistingForWriting(const QByteArray &path)
@@ -87,7 +106,8 @@ qint64 WindowsFileSystem::read(int fd, char *buffer, qint64 size)
         // The writer of a pipe has gone: the end of the input.
         if (::GetLastError() == ERROR_BROKEN_PIPE)
             return 0;
-        return -lastError();
+        const int error = lastError();
+        return isFolderHandle(handleOf(fd)) ? -EISDIR : -error;
     }
     return qint64(done);
 }
@@ -101,12 +121,33 @@ qint64 WindowsFileSystem::write(int fd, const char *data, qint64 size)
     return qint64(done);
 }
 
+qint64 WindowsFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    // A write at an offset moves a synchronous handle's position: it is put back afterwards.
+    const HANDLE handle = handleOf(fd);
+    LARGE_INTEGER here{};
+    if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT))
+        return -lastError();
+    OVERLAPPED at{};
+    at.Offset = DWORD(quint64(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    DWORD done = 0;
+    const BOOL ok = ::WriteFile(handle, data, DWORD(std::min<qint64>(size, INT_MAX)), &done, &at);
+    const int error = ok ? 0 : lastError();
+    ::SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
+    return ok ? qint64(done) : -error;
+}
+
 int WindowsFileSystem::status(int fd, Status &status)
 {
     const HANDLE handle = handleOf(fd);
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
         status = Status{};
+        status.characterDevice = type == FILE_TYPE_CHAR;
+        DWORD mode = 0;
+        status.terminal = status.characterDevice && ::GetConsoleMode(handle, &mode);
         return 0;
     }
     if (!::GetFileInformationByHandle(handle, &info))
@@ -148,12 +189,31 @@ int WindowsFileSystem::truncate(int fd, qint64 size)
 
 int WindowsFileSystem::sync(int fd)
 {
+    // A folder's entries cannot be flushed on Windows, whose file systems journal them.
+    if (isFolderHandle(handleOf(fd)))
+        return 0;
     return resultOf(::FlushFileBuffers(handleOf(fd)));
 }
 
 int WindowsFileSystem::close(int fd)
 {
     return ::_close(fd) == 0 ? 0 : -EBADF;
+}
+
+int WindowsFileSystem::tryLock(int fd)
+{
+    // Windows' locks keep others from the bytes they cover: the lock takes one byte far past any
+    // end, so that it stands for the file and bars nobody's reads or writes. It goes with the
+    // handle.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    if (::LockFileEx(handleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? -EWOULDBLOCK
+                                                                      : -errorOfWindows(error);
 }
 
 int WindowsFileSystem::rename(const QByteArray &from, const QByteArray &to)

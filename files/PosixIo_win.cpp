@@ -32,3 +32,8 @@ void ignoreFileSizeSignal()
 }
 
 FolderOpener::~FolderOpener() = default;
+
+void FolderOpener::release()
+{
+    // Windows opens every path whole: no folder descriptor is held.
+}

@@ -52,8 +52,8 @@ int errorOfWindows(DWORD error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: // the folder's absence tells "Invalid filename", as on Linux
         return ENOENT;
-    case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:

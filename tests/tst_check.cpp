@@ -21,10 +21,12 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -105,6 +107,7 @@ QStringList entriesOf(const QByteArray &folder)
                    QDir::Name);
 }
 
+#ifndef Q_OS_WIN
 // A bash script on a pseudo-terminal of its own, as a user runs it in a terminal window: the
 // terminal is the controlling one of the script's session and its processes are the foreground
 // group, so a Ctrl-C typed there interrupts them all. Signals start at their defaults.
@@ -207,15 +210,19 @@ private:
     bool m_ended = false;
     QByteArray m_output;
 };
+#endif
 
 // Sparse files: gigabytes to digest without disk space, so a run is still busy when a test acts.
+#ifndef Q_OS_WIN
 QByteArray writeSparse(const QByteArray &path, qint64 size)
 {
     QFile file(QFile::decodeName(writeFile(path, "")));
     return file.resize(size) ? path : QByteArray();
 }
+#endif
 
 // Whether process pid has a file open whose path starts with prefix.
+#ifndef Q_OS_WIN
 bool hasOpen(qint64 pid, const QByteArray &prefix)
 {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
@@ -226,6 +233,7 @@ bool hasOpen(qint64 pid, const QByteArray &prefix)
     }
     return false;
 }
+#endif
 
 } // namespace
 
@@ -469,6 +477,10 @@ void TestCheck::exitStatus_data()
 
 void TestCheck::exitStatus()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unknown option" || tag == "-j without its number" || tag == "ambiguous abbreviation")
+        QSKIP("the C library's getopt words these; mingw's words them otherwise");
+#endif
     QFETCH(QByteArrayList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
@@ -931,6 +943,9 @@ void TestCheck::signalsAsShellsExpect_data()
 
 void TestCheck::signalsAsShellsExpect()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: signals through bash on a pseudo-terminal");
+#else
     QFETCH(QByteArray, script);
     QFETCH(ShellCase, kind);
     QVERIFY(!writeSparse(path("huge"), qint64(16) << 30).isEmpty());
@@ -998,12 +1013,16 @@ void TestCheck::signalsAsShellsExpect()
         break;
     }
     }
+#endif
 }
 
 // Under a memory limit some threads start and a later one cannot: the run says so and ends with
 // status 2, never an abort, and a run that fits the limit verifies as without one.
 void TestCheck::threadShortageIsAnError()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: thread limits (RLIMIT_NPROC) and /proc");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
 #endif
@@ -1078,6 +1097,7 @@ void TestCheck::threadShortageIsAnError()
     }
     QVERIFY(partlyStarted);
     QVERIFY(passed);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -828,6 +828,9 @@ void TestListFile::sizeLimitKeepsOldList()
 
 void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: hard links by link() and a killed child process");
+#else
     // A list with a second link is saved in place; the save is killed while it rewrites it.
     const QByteArray list = path("week.fpt");
     const QByteArray previous = bigList(20000);
@@ -865,7 +868,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
     RecordingErrorBox box;
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     CellStore loaded;
     chooser.answer({list});
     guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
@@ -889,6 +892,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
         QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
     }
+#endif
 }
 
 namespace {

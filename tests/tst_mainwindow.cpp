@@ -1,3 +1,4 @@
+#include "files/PathText.h"
 #include "app/AboutDlg.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
@@ -830,7 +831,7 @@ void TestMainWindow::longNameEditedInPlace()
         QVERIFY(editor);
     }
     // The editor holds the whole text; the user goes to its end and changes the last character.
-    QCOMPARE(editor->text(), QFile::decodeName(path));
+    QCOMPARE(editor->text(), textOfPath(path));
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, QStringLiteral("7"));

@@ -720,6 +720,9 @@ void TestRegistry::defaultStorePath()
 
 void TestRegistry::storeKeepsBytesOfConfigFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names of any bytes");
+#else
     // The store goes where the configuration folder is, byte for byte, and is read from there.
     const QByteArray config = QFile::encodeName(m_dir->path()) + "/conf\xe9ig";
     const QByteArray store = config + "/Kelmaris/Quorvid.reg";
@@ -750,6 +753,7 @@ void TestRegistry::storeKeepsBytesOfConfigFolder()
     QCOMPARE(reread.queryValueData(*key, "Sound"), std::optional<QByteArray>(QByteArray("1\0", 2)));
     // Nothing went to the folder that the name read as text would give.
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("conf\ufffdig"))));
+#endif
 }
 
 void TestRegistry::browserKeyFollowsHandler()
@@ -1023,6 +1027,9 @@ void TestRegistry::storeBehindLinkToNowhere_data()
 
 void TestRegistry::storeBehindLinkToNowhere()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // A link to a store that is not there yet, as a dotfiles manager leaves it: the first start
     // creates the store at the link's target, as a list's save does, and the link stays. Where
     // the target's folder is missing, nothing is made and the key cannot be created.
@@ -1046,6 +1053,7 @@ void TestRegistry::storeBehindLinkToNowhere()
     const QByteArray stored = QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
     QCOMPARE(readFile(stored).contains("\"Sound\"=\"0\""), created);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

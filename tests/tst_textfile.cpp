@@ -17,7 +17,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +108,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir.filePath(name)); }
     QStringList entries(const char *folder = ".") const
     {
@@ -689,6 +691,17 @@ QByteArray numberedLines(char fill, int lines)
 using Call = FaultyFileSystem::Call;
 
 // The errno that a failing call of kind gives in the sweep: a full disk where a file grows.
+// A second name for the file at target.
+bool hardLink(const QByteArray &target, const QByteArray &name)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(QString::fromUtf8(name).toStdWString().c_str(),
+                             QString::fromUtf8(target).toStdWString().c_str(), nullptr);
+#else
+    return ::link(target.constData(), name.constData()) == 0;
+#endif
+}
+
 int faultFor(Call call)
 {
     switch (call) {
@@ -719,7 +732,7 @@ struct SaveCase
     {
         QFile::remove(QFile::decodeName(link()));
         writeFile(target, old);
-        if (links == 2 && ::link(target.constData(), link().constData()) != 0)
+        if (links == 2 && !hardLink(target, link()))
             qFatal("cannot link the fixture");
     }
     void configure(FaultyFileSystem &fs) const
@@ -809,6 +822,9 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText_data()
 
 void TestTextFile::killAtEveryCallLeavesOneWholeText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a forked child that is killed");
+#else
     QFETCH(int, links);
     QFETCH(int, oldLines);
     QFETCH(int, newLines);
@@ -880,6 +896,7 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
                  QByteArray::number(copiesLeft));
     else
         QCOMPARE(copiesLeft, 0);
+#endif
 }
 
 void TestTextFile::noReservation_data()
@@ -898,6 +915,9 @@ void TestTextFile::noReservation_data()
 
 void TestTextFile::noReservation()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the file-size limit (RLIMIT_FSIZE)");
+#else
     QFETCH(bool, folderTakesCopy);
     QFETCH(qint64, freeSpace);
     QFETCH(QString, message);
@@ -930,6 +950,7 @@ void TestTextFile::noReservation()
     QCOMPARE(readFile(fixture.target), fixture.old);
     QCOMPARE(statusOf(fixture.target).st_size, off_t(fixture.old.size()));
     QCOMPARE(entries("noreserve"), before);
+#endif
 }
 
 void TestTextFile::leftoversOfUnfinishedSaves_data()
@@ -943,6 +964,9 @@ void TestTextFile::leftoversOfUnfinishedSaves_data()
 
 void TestTextFile::leftoversOfUnfinishedSaves()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: flock and a child process");
+#else
     QFETCH(int, links);
     QFETCH(QString, whileHeld);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("left")));
@@ -989,6 +1013,7 @@ void TestTextFile::leftoversOfUnfinishedSaves()
     QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
     QVERIFY(QFile::remove(QFile::decodeName(copy)));
     QVERIFY(QFile::remove(QFile::decodeName(temporary)));
+#endif
 }
 
 void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()

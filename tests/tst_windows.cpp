@@ -253,7 +253,7 @@ void TestWindows::fileIdentity()
     QVERIFY(!pathStatus(bytes(QStringLiteral("missing")), error));
     QCOMPARE(error, ENOENT);
     QVERIFY(!pathStatus(bytes(QStringLiteral("no folder/missing")), error));
-    QCOMPARE(error, ENOTDIR);
+    QCOMPARE(error, ENOENT);
     const auto folder = pathStatus(pathFromText(m_dir->path()), error);
     QVERIFY(folder);
     QCOMPARE(folder->kind, PathStatus::Folder);

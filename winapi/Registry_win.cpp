@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <windows.h>
 
 std::unique_ptr<Registry> systemRegistry(FileSystem &)
@@ -117,13 +119,28 @@ void WindowsRegistry::closeKey(Key key)
 }
 
 // The file store serves the tests here, where it lies as on Linux.
-QString FileRegistry::defaultStorePath()
+QByteArray FileRegistry::defaultStorePath()
 {
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     const QString home =
         QDir::isAbsolutePath(config) ? config : QDir::homePath() + QStringLiteral("/.config");
-    return home + QStringLiteral("/%1/%2.reg")
-                      .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName));
+    return (home + QStringLiteral("/%1/%2.reg")
+                       .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName)))
+        .toUtf8();
+}
+
+bool FileRegistry::makeFolders(const QByteArray &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(':'))
+        return true; // the root of a drive
+    const std::wstring name = QString::fromUtf8(folder).toStdWString();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY;
+    const qsizetype parent = std::max(folder.lastIndexOf('/'), folder.lastIndexOf('\\'));
+    if (parent > 0 && !makeFolders(folder.left(parent)))
+        return false;
+    return ::CreateDirectoryW(name.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool FileRegistry::desktopHasHttpHandler()

@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
@@ -194,7 +197,11 @@ private:
     void counted(Call call)
     {
         if (++m_calls == m_killAt)
+#ifdef Q_OS_WIN
+            ::TerminateProcess(::GetCurrentProcess(), 128 + 9); // as a kill ends a process
+#else
             ::kill(::getpid(), SIGKILL);
+#endif
         m_log.append(call);
     }
     bool fails(Call call)
