@@ -18,11 +18,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     InitApplication();
 
-    QtFileChooser chooser(nullptr);
+    FileSystem &fileSystem = systemFileSystem();
+    QtFileChooser chooser(nullptr, fileSystem);
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    NativeFileSystem fileSystem;
     const std::unique_ptr<Registry> registry = systemRegistry(fileSystem);
     ThreadSleeper sleeper;
 

@@ -9,7 +9,7 @@
 //
 //   listbench [folder]           the lists go to folder (default: a temporary folder)
 //   listbench --load FILE        (internal) Load through the window; prints seconds, peak KiB, rows
-//   listbench --load-bare FILE   (internal) ReadListFile into a cell store with no view
+//   listbench --load-bare FILE   (internal) the list read into a cell store with no view
 //   listbench --idle             (internal) the idle window's peak KiB likewise
 
 #include "app/MainDlg.h"
@@ -17,6 +17,7 @@
 #include "bench/Median.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
+#include "listfile/ListCommands.h"
 #include "listfile/ListFile.h"
 #include "platform/ProgramPath.h"
 #include "support/WindowFixture.h"
@@ -169,7 +170,7 @@ int bareChild(const char *list)
     PosixFileSystem fs;
     CellStore cells;
     const auto start = Clock::now();
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
     const double took = seconds(start);
     std::printf("%.6f %ld %d 0 0\n", took, peakResidentKiB(), cells.RowCount());
     return 0;
@@ -213,7 +214,7 @@ int main(int argc, char **argv)
             fillGrid(cells, lists->rows);
             for (int run = 0; run < runs; ++run) {
                 const auto start = Clock::now();
-                WriteListFile(cells, lists->path, fs);
+                WriteListFile(cells.Rows(), lists->path, fs);
                 lists->saves.push_back(seconds(start));
             }
             struct stat st;

@@ -6,19 +6,18 @@
 #include "check/Options.h"
 #include "check/Progress.h"
 #include "check/StandardInput.h"
-#include "files/FileQuery.h"
-#include "files/SystemError.h"
 #include "files/FileSystem.h"
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
+#include "files/SystemError.h"
 #include "files/TextFile.h"
-#include "fingerprints/Fingerprints.h"
+#include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
-#include "grid/CellStore.h"
 #include "listfile/ListFile.h"
+#include "rows/ListRows.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -53,6 +52,8 @@ void message(const QByteArray &path, const QString &text)
 // are for the window.
 QString systemMessage(const Exception &e)
 {
+    if (dynamic_cast<const CharacterDeviceRefused *>(&e))
+        return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
         return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
     return e.Message();
@@ -99,9 +100,8 @@ bool progressShown(const Options &options)
 
 qint64 sizeOf(const QByteArray &path)
 {
-    int error = 0;
-    const auto status = pathStatus(path, error);
-    return status && status->kind == PathStatus::Regular ? status->size : 0;
+    FileSystem::Status info;
+    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
 }
 
 // Digests paths in order with a progress line; done(i, result) for each. The line counts the
@@ -130,6 +130,23 @@ void digestWithProgress(const Options &options, const std::vector<QByteArray> &p
         shown ? &bytesRead : nullptr);
 }
 
+// A list's rows are held two more times while its files are verified: as the rows of the results
+// and as the paths to digest. Measured on a million rows of our format, the run's peak is 2.5
+// times what the cell store alone takes; so a list's rows may take a sixth of the memory left
+// (which the estimate of ReadListFile overstates by a fifth), and an md5sum list, whose whole
+// text is read first, an eighth as text.
+qint64 listBound()
+{
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 6;
+}
+
+qint64 md5sumListBound()
+{
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 8;
+}
+
 struct Row
 {
     QByteArray shown;       // the name as the result line shows it
@@ -153,7 +170,7 @@ int verify(const Options &options)
         const size_t rowsBefore = rows.size();
         if (options.md5sum) {
             try {
-                for (Md5sumRow &row : readMd5sumList(list, fs)) {
+                for (Md5sumRow &row : readMd5sumList(list, fs, md5sumListBound())) {
                     if (!row.formed) {
                         if (options.warn)
                             message(list + ": line " + QByteArray::number(row.lineNumber) +
@@ -175,24 +192,24 @@ int verify(const Options &options)
             }
             continue;
         }
-        CellStore cells;
-        cells.SetRowCount(1);
+        ListRows listRows;
         try {
-            ReadListFile(cells, list, fs);
+            ReadListFile(listRows, list, fs, {true, listBound()});
         } catch (const Exception &e) {
             message(list, systemMessage(e));
             listFailed = true;
-            notChecked += std::max(0, cells.RowCount() - 2);
+            // The rows read in full; the last is the line whose reading failed.
+            notChecked += std::max<qsizetype>(0, listRows.size() - 1);
             continue;
         }
-        if (cells.RowCount() < 2) {
+        if (listRows.isEmpty()) {
             message(list + ": the list holds no rows");
             listWithoutRows = true;
         }
-        for (int r = 1; r < cells.RowCount(); ++r) {
-            const QByteArray name = cells.Cells(FileNameColumn, r);
+        for (qsizetype r = 0; r < listRows.size(); ++r) {
+            const QByteArray name = listRows.cell(r, FileNameColumn).toByteArray();
             paths.push_back(name);
-            rows.push_back({name, cells.Cells(FingerprintColumn, r), {}, l});
+            rows.push_back({name, listRows.cell(r, FingerprintColumn).toByteArray(), {}, l});
         }
     }
 
@@ -242,38 +259,65 @@ int verify(const Options &options)
     return nok > 0 || notChecked > 0 || listWithoutRows ? 1 : 0;
 }
 
-std::optional<FileIdentity> identityOf(const QByteArray &path, int &error)
+struct FileIdentity
 {
-    const auto status = pathStatus(path, error);
-    return status ? std::optional(status->identity) : std::nullopt;
+    quint64 device = 0;
+    quint64 node = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(const FileSystem::Status &info)
+{
+    return FileIdentity{info.device, info.node};
 }
 
-std::optional<FileIdentity> identityOf(const QByteArray &path)
+// The identity of what path names (the empty path: the current folder); error is its errno.
+std::optional<FileIdentity> identityOf(FileSystem &fs, const QByteArray &path, int &error)
+{
+    FileSystem::Status info;
+    const int rc = fs.pathStatus(path.isEmpty() ? QByteArrayLiteral(".") : path, info);
+    error = -rc;
+    if (rc != 0)
+        return std::nullopt;
+    return identityOf(info);
+}
+
+std::optional<FileIdentity> identityOf(FileSystem &fs, const QByteArray &path)
 {
     int error = 0;
-    return identityOf(path, error);
+    return identityOf(fs, path, error);
 }
 
-// The regular files that lie directly in folder, in the byte order of their names, less skip.
-// A name that no list can hold is refused through refuse.
-std::vector<QByteArray> regularFilesIn(const QByteArray &folder, std::optional<FileIdentity> skip,
-                                       int &error,
-                                       const std::function<void(const QByteArray &)> &refuse)
+// The regular files that lie directly in folder, in the byte order of their names.
+// A name that no list can hold (on Windows one with a lone UTF-16 surrogate) goes to
+// withoutText instead.
+std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
+                                       std::optional<FileIdentity> skip, int &error,
+                                       std::vector<QByteArray> &withoutText)
 {
     std::vector<QByteArray> names;
-    for (FolderEntry &entry : ::regularFilesIn(folder, error)) {
-        if (skip && *skip == entry.identity)
-            continue;
-        if (!entry.hasText) {
-            refuse(entry.name);
+    std::vector<FileSystem::FolderEntry> entries;
+    if (const int rc = fs.listFolder(folder, entries, FileSystem::EntryDetail::WithStatus);
+        rc < 0) {
+        error = -rc;
+        return names;
+    }
+    for (FileSystem::FolderEntry &entry : entries) {
+        if (entry.statusError == EILSEQ) {
+            withoutText.push_back(std::move(entry.name));
             continue;
         }
+        if (entry.statusError != 0 || !entry.status.regular)
+            continue;
+        if (skip && *skip == identityOf(entry.status))
+            continue;
         names.push_back(std::move(entry.name));
     }
     std::sort(names.begin(), names.end());
     const QByteArray prefix = nameStart(folder) == folder.size() ? folder : folder + '/';
     for (QByteArray &name : names)
         name.prepend(prefix);
+    error = 0;
     return names;
 }
 
@@ -298,11 +342,12 @@ int create(const Options &options)
     const bool toOutput = CommandLineFileSystem::isStandardStream(list);
     const QByteArray listFolder = toOutput ? QByteArray() : folderOf(list);
     const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
+    FileSystem &fs = systemFileSystem();
     int folderError = 0;
-    const std::optional<FileIdentity> folderId = identityOf(listFolder, folderError);
+    const std::optional<FileIdentity> folderId = identityOf(fs, listFolder, folderError);
     std::optional<FileIdentity> listId;
     if (!toOutput)
-        listId = identityOf(list);
+        listId = identityOf(fs, list);
     bool failed = false;
     auto refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
@@ -332,7 +377,7 @@ int create(const Options &options)
         const QByteArray folder = folderOf(operand);
         if (!folderKnown || folder != lastFolder) {
             lastFolder = folder;
-            lastFolderId = identityOf(folder);
+            lastFolderId = identityOf(fs, folder);
             folderKnown = true;
         }
         return lastFolderId == folderId;
@@ -341,34 +386,35 @@ int create(const Options &options)
     std::vector<QByteArray> paths;
     bool listNamed = false;
     for (const QByteArray &operand : options.operands) {
-        int error = 0;
-        const auto status = pathStatus(operand, error);
-        if (!status) {
-            refuse(operand, systemWords(error));
+        FileSystem::Status info;
+        if (const int rc = fs.pathStatus(operand, info); rc != 0) {
+            refuse(operand, systemWords(-rc));
             continue;
         }
-        if (status->kind == PathStatus::Folder) {
-            if (!options.md5sum && !(status->identity == *folderId)) {
-                const bool inListFolder = identityOf(operand + "/..") == folderId;
+        const FileIdentity identity = identityOf(info);
+        if (info.folder) {
+            if (!options.md5sum && !(identity == *folderId)) {
+                const bool inListFolder = identityOf(fs, operand + "/..") == folderId;
                 refuse(operand, inListFolder ? subFolder : elsewhere);
                 continue;
             }
-            const auto noText = [&](const QByteArray &name) {
+            int error = 0;
+            std::vector<QByteArray> withoutText;
+            for (QByteArray &path : regularFilesIn(fs, operand, listId, error, withoutText))
+                paths.push_back(std::move(path));
+            for (const QByteArray &name : withoutText)
                 refuse(operand + '/' + name,
                        QStringLiteral("its name has no UTF-8 form, which a list needs"));
-            };
-            for (QByteArray &path : regularFilesIn(operand, listId, error, noText))
-                paths.push_back(std::move(path));
             if (error)
                 refuse(operand, systemWords(error));
             continue;
         }
-        if (status->kind != PathStatus::Regular) {
+        if (!info.regular) {
             refuse(operand, verdictReason(RowVerdict::NotRegular));
             continue;
         }
         // A list never holds itself: its old fingerprint would fail the next check.
-        if (listId && status->identity == *listId) {
+        if (listId && identity == *listId) {
             listNamed = true;
             continue;
         }
@@ -405,18 +451,16 @@ int create(const Options &options)
                 text += md5sumLine(digests[i], paths[i], options.tag, options.zero);
             writeList(list, text, toOutput);
         } else {
-            CellStore cells;
-            cells.SetRowCount(int(paths.size()) + 1);
-            for (size_t i = 0; i < paths.size(); ++i) {
-                cells.SetCells(FingerprintColumn, int(i) + 1, FingerprintText(digests[i]));
-                cells.SetCells(FileNameColumn, int(i) + 1, paths[i]);
-            }
+            ListRows rows;
+            rows.reserve(qsizetype(paths.size()));
+            for (size_t i = 0; i < paths.size(); ++i)
+                rows.append({}, FingerprintText(digests[i]), paths[i]);
             if (toOutput) {
-                writeOut(ListFileText(cells));
+                writeOut(ListFileText(rows));
             } else {
-                CommandLineFileSystem fs;
+                CommandLineFileSystem listFs;
                 const Interrupts::WritingGuard writing;
-                WriteListFile(cells, list, fs);
+                WriteListFile(rows, list, listFs);
             }
         }
     } catch (const Exception &e) {

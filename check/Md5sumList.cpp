@@ -2,6 +2,7 @@
 
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
+#include "files/MemoryBound.h"
 #include "files/TextFile.h"
 #include "files/WholeFile.h"
 
@@ -33,11 +34,6 @@ bool unescape(QByteArray &name)
 
 } // namespace
 
-QByteArray md5sumHex(const TMD5Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
-        .toHex();
-}
 
 bool needsEscaping(const QByteArray &name)
 {
@@ -77,8 +73,8 @@ QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag
 {
     const char end = zero ? '\0' : '\n';
     if (tag)
-        return nameLine("MD5 (", name, zero) + ") = " + md5sumHex(digest) + end;
-    return nameLine(md5sumHex(digest) + "  ", name, zero) + end;
+        return nameLine("MD5 (", name, zero) + ") = " + lowerHex(digest) + end;
+    return nameLine(lowerHex(digest) + "  ", name, zero) + end;
 }
 
 namespace {
@@ -179,16 +175,18 @@ std::optional<Md5sumRow> Md5sumLineReader::parse(QByteArray line)
     return row;
 }
 
-std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs)
+std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qint64 mostBytes)
 {
-    const int fd = fs.openForReading(path);
-    if (fd < 0)
-        throwInOutError(-fd, path, fs);
+    const int fd = openTextForReading(path, fs, true);
     QByteArray text;
-    const qint64 n = readWholeFile(fs, fd, text);
+    // One byte beyond the bound tells a list that passes it.
+    const qint64 n = mostBytes < 0 ? readWholeFile(fs, fd, text)
+                                   : readWholeFile(fs, fd, text, mostBytes + 1);
     fs.close(fd);
     if (n < 0)
         throwInOutError(int(-n), path, fs);
+    if (mostBytes >= 0 && n > mostBytes)
+        throw ListTooLarge(path, mostBytes);
 
     std::vector<Md5sumRow> rows;
     Md5sumLineReader reader;

@@ -50,8 +50,8 @@ private:
     int m_bareNames = -1; // unknown, 0: lines have the mode character, 1: they do not
 };
 
-// Every row of the list at path ("-": standard input); failures throw EInOutError.
-std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs);
-
-// Lower-case hexadecimal, 32 digits.
-QByteArray md5sumHex(const TMD5Digest &digest);
+// Every row of the list at path ("-": standard input); failures throw EInOutError. A FIFO waits
+// for its writer, a character device that is not a terminal is refused
+// (CharacterDeviceRefused), and a list longer than mostBytes (unless negative) throws
+// ListTooLarge.
+std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qint64 mostBytes);

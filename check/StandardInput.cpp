@@ -4,10 +4,10 @@
 
 int CommandLineFileSystem::openForReading(const QByteArray &path)
 {
-    return isStandardStream(path) ? duplicateOfStandardInput() : m_system.openForReading(path);
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openForReading(path);
 }
 
 int CommandLineFileSystem::openAwaitingWriter(const QByteArray &path)
 {
-    return isStandardStream(path) ? duplicateOfStandardInput() : m_system.openAwaitingWriter(path);
+    return isStandardStream(path) ? duplicateOfStandardInput() : inner().openAwaitingWriter(path);
 }

@@ -3,6 +3,8 @@
 #include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "files/MemoryBound.h"
+#include "files/PosixIo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,9 @@ void say(const QByteArray &text)
 
 int main(int argc, char **argv)
 {
+    // Before anything is written: a file-size limit fails the write ("File too large", leaving
+    // the old list), it does not end the program.
+    ignoreFileSizeSignal();
     if (const int error = Interrupts::install(onStop)) {
         say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
         return 2;
@@ -47,6 +52,9 @@ int main(int argc, char **argv)
     }
     try {
         return runCheck(options);
+    } catch (const ListTooLarge &e) {
+        // Refused before the memory ran out, which its text says.
+        say(e.what());
     } catch (const std::bad_alloc &) {
         say("out of memory");
     } catch (const std::exception &e) {

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+class FileSystem;
+class MD5Stream;
+
 // The kind of input that TMD5 digests.
 enum TSourceType : quint8 {
     SourceFile = 0,      // the file whose path is InputFilePath
@@ -17,9 +20,13 @@ enum TSourceType : quint8 {
 // (RFC 1321's byte order).
 using TMD5Digest = std::array<quint8, 16>;
 
+// The 16 digest bytes as 32 lower-case hexadecimal digits, as md5sum prints them.
+QByteArray lowerHex(const TMD5Digest &digest);
+
 // The MD5 digest component (RFC 1321). Set the input fields and OutputDigest, then call
 // ComputeDigest(). A new component has every field zero; runs are independent of each other.
-// The owner, when given, deletes a component that still exists when the owner goes.
+// The owner, when given, deletes a component that still exists when the owner goes. The digest
+// itself is MD5Stream's.
 class TMD5 : public QObject
 {
     Q_OBJECT
@@ -34,6 +41,7 @@ public:
     QByteArray InputString;             // every byte counts, zero bytes included
     TMD5Digest *OutputDigest = nullptr; // receives the digest at the end of a run
     qint32 InputLength = 0;             // bytes at InputArray
+    FileSystem *Files = nullptr;        // SourceFile's file system; the machine's when null
 
     // Digests the selected input into *OutputDigest. Returns false, and leaves *OutputDigest
     // untouched, when the input could not be read in full: a file that is missing, not a
@@ -42,18 +50,5 @@ public:
     [[nodiscard]] bool ComputeDigest();
 
 private:
-    bool filePass();
-    void memoryPass(const quint8 *input, qsizetype length);
-    void initialise();
-    void hashPieces(const quint8 *data, qsizetype length);
-    void transform(std::array<quint32, 4> &state);
-    void store();
-
-    std::array<quint8, 64> m_block{}; // the block being transformed, zero between blocks
-    std::array<quint32, 4> m_state{}; // working state A, B, C, D
-    std::array<quint32, 4> m_saved{}; // A to D as they stood when the current block began
-    quint32 *m_refA = nullptr;        // the step operations reach A to D through these
-    quint32 *m_refB = nullptr;
-    quint32 *m_refC = nullptr;
-    quint32 *m_refD = nullptr;
+    bool filePass(MD5Stream &stream);
 };

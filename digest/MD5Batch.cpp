@@ -2,10 +2,9 @@
 
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Padding.h"
-#include "digest/MD5StepFunctions.h"
-#include "digest/MD5Steps.h"
+#include "digest/MD5Stream.h"
 #include "digest/ProcessorFeatures.h"
-#include "files/PosixIo.h"
+#include "files/FileSystem.h"
 
 #include <QtEndian>
 
@@ -16,8 +15,6 @@
 #include <chrono>
 #include <optional>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -40,31 +37,12 @@ using Kernel = MD5Batch::Kernel;
 // The portable transform: blockCount consecutive blocks from data through one lane.
 void transformScalar(MD5Lanes::States &states, int lane, const quint8 *data, qsizetype blockCount)
 {
-    quint32 a = states.word[0][lane];
-    quint32 b = states.word[1][lane];
-    quint32 c = states.word[2][lane];
-    quint32 d = states.word[3][lane];
-    for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 words[16];
-        for (int k = 0; k < 16; ++k)
-            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
-        const auto x = [&words](int k) { return words[k]; };
-        const quint32 savedA = a;
-        const quint32 savedB = b;
-        const quint32 savedC = c;
-        const quint32 savedD = d;
-
-        QUORVID_MD5_STEPS(QUORVID_PORTABLE_STEP)
-
-        a += savedA;
-        b += savedB;
-        c += savedC;
-        d += savedD;
-    }
-    states.word[0][lane] = a;
-    states.word[1][lane] = b;
-    states.word[2][lane] = c;
-    states.word[3][lane] = d;
+    std::array<quint32, 4> state;
+    for (int word = 0; word < 4; ++word)
+        state[size_t(word)] = states.word[word][lane];
+    MD5Stream::transform(state, data, blockCount);
+    for (int word = 0; word < 4; ++word)
+        states.word[word][lane] = state[size_t(word)];
 }
 
 int kernelWidth(Kernel kernel)
@@ -112,8 +90,8 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-         qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+    Pass(FileSystem &fs, Kernel kernel, int laneCount,
+         std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done,
          std::atomic<qint64> *bytesRead);
     ~Pass();
@@ -153,6 +131,7 @@ private:
     void record(qsizetype file, const FileDigest &result);
     void deliver();
 
+    FileSystem &m_fs;
     const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
@@ -174,15 +153,16 @@ private:
     std::optional<QByteArray> m_heldPath;
 };
 
-Pass::Pass(Kernel kernel, int laneCount, std::vector<std::unique_ptr<quint8[]>> &buffers,
-           qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+Pass::Pass(FileSystem &fs, Kernel kernel, int laneCount,
+           std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+           const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done,
            std::atomic<qint64> *bytesRead)
-    : m_kernel(kernel),
+    : m_fs(fs), m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
       m_bytesRead(bytesRead),
-      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes)))
+      m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes))), m_folders(fs)
 {
     if (buffers.size() < size_t(m_laneCount))
         buffers.resize(size_t(m_laneCount));
@@ -261,7 +241,7 @@ bool Pass::load(int lane)
 // a lane to come free; while only other passes hold files, it waits for theirs to end.
 OpenedInput Pass::open(const QByteArray &path, bool &wait)
 {
-    OpenedInput opened = openInputFile(path, ReadSize, &m_folders);
+    OpenedInput opened = openInputFile(m_fs, path, ReadSize, &m_folders);
     while (outOfDescriptors(opened)) {
         if (m_folders.holdsDescriptor()) {
             m_folders.release();
@@ -273,7 +253,7 @@ OpenedInput Pass::open(const QByteArray &path, bool &wait)
         } else {
             break; // nothing of ours is open: the shortage is this file's answer
         }
-        opened = openInputFile(path, ReadSize, &m_folders);
+        opened = openInputFile(m_fs, path, ReadSize, &m_folders);
     }
     return opened;
 }
@@ -286,7 +266,7 @@ int Pass::openLanes() const
 
 void Pass::closeLane(Lane &lane)
 {
-    ::close(lane.fd);
+    m_fs.close(lane.fd);
     lane.fd = -1;
     --openLaneFiles;
 }
@@ -297,7 +277,7 @@ void Pass::closeLane(Lane &lane)
 bool Pass::fill(int lane)
 {
     Lane &l = m_lanes[lane];
-    const qint64 filled = readFully(l.fd, l.buffer, ReadSize);
+    const qint64 filled = readFully(m_fs, l.fd, l.buffer, ReadSize);
     if (filled < 0) {
         closeLane(l);
         record(l.file, failure(FileDigest::Fault::Unreadable, int(-filled)));
@@ -463,7 +443,7 @@ MD5Batch::Kernel MD5Batch::automaticKernel()
     return chosen;
 }
 
-MD5Batch::MD5Batch(Engine engine)
+MD5Batch::MD5Batch(Engine engine, FileSystem &fs) : m_fs(fs)
 {
     Kernel kernel = Kernel::Scalar;
     int lanes = 1;
@@ -506,6 +486,6 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
+    Pass pass(m_fs, m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
     pass.run();
 }

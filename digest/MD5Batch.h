@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
+#include "files/FileSystem.h"
 #include "files/InputFile.h"
 
 #include <QByteArray>
@@ -55,7 +56,8 @@ public:
     // The kernel of Engine::Automatic.
     static Kernel automaticKernel();
 
-    explicit MD5Batch(Engine engine = Engine::Automatic);
+    // Files are opened and read through fs, which must allow calls from the pass's thread.
+    explicit MD5Batch(Engine engine = Engine::Automatic, FileSystem &fs = systemFileSystem());
     ~MD5Batch();
     MD5Batch(const MD5Batch &) = delete;
     MD5Batch &operator=(const MD5Batch &) = delete;
@@ -77,6 +79,7 @@ public:
     void countBytesRead(std::atomic<qint64> *counter) { m_bytesRead = counter; }
 
 private:
+    FileSystem &m_fs;
     std::atomic<qint64> *m_bytesRead = nullptr;
     Kernel m_kernel = Kernel::Scalar;
     int m_laneCount = 1;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 // What RFC 1321 puts around the block transform: the four words the state starts from, and the
-// bytes added after the message. One copy serves TMD5 and the batch pass, so they cannot drift
-// apart, as the step table serves every transform.
+// bytes added after the message. One copy serves MD5Stream and the batch pass, so they cannot
+// drift apart, as the step table serves every transform.
 //
 // Not for the AVX2 file: built for AVX2, an inline copy made there could stand in for these.
 namespace MD5Padding {

@@ -5,9 +5,9 @@
 #include <bit>
 
 // RFC 1321's four step operations on one lane, a = b + ((a + f(b, c, d) + x + t) <<< s), for the
-// portable transforms: TMD5's and the batch pass's one-lane transform. F and G are written so that
-// b, the word computed last, enters as late as possible: the rest of the sum is ready while b is
-// still being computed. G's two terms never share a bit, so they are added instead of or-ed.
+// portable transform, MD5Stream's, which the batch pass's one lane shares. F and G are written so
+// that b, the word computed last, enters as late as possible: the rest of the sum is ready while
+// b is still being computed. G's two terms never share a bit, so they are added instead of or-ed.
 //
 // Not for the AVX2 file: built for AVX2, an inline copy made there could stand in for these.
 

@@ -3,8 +3,9 @@
 // RFC 1321's 64 steps of the block transform, in order, for every transform to
 // expand. STEP(function, a, b, c, d, k, s, t) stands for
 //     a = b + ((a + function(b, c, d) + x[k] + t) <<< s)
-// with the four names in the roles the state words play in that step. One table serves TMD5,
-// the batch pass's one-lane and its vector transform, so they cannot drift apart.
+// with the four names in the roles the state words play in that step. One table serves the
+// portable transform (MD5Stream's) and the batch pass's vector transform, so they cannot drift
+// apart.
 #define QUORVID_MD5_STEPS(STEP)                                                                    \
     STEP(F, a, b, c, d, 0, 7, 0xd76aa478)                                                          \
     STEP(F, d, a, b, c, 1, 12, 0xe8c7b756)                                                         \

@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 
-// The calls that the program makes of the file system to read and write files, so that tests can
-// fail any one of them.
+#include <vector>
+
+// Every call that the program makes of the file system, so that tests can fail any one of them.
 // Paths are the file system's bytes. Each call returns a result of zero or more, or -errno.
 class FileSystem
 {
@@ -16,9 +17,22 @@ public:
         unsigned links = 0;       // names the file has
         bool ownedByUser = false; // owned by the user the program runs as (the effective one)
         unsigned group = 0;
+        bool folder = false;
+        quint64 device = 0; // device and node together tell one file from every other
+        quint64 node = 0;
         bool characterDevice = false; // a terminal, /dev/zero, /dev/urandom, ...
         bool terminal = false;        // a character device that is a terminal
     };
+
+    // One name in a folder, with the status of what it names when asked for (links followed;
+    // statusError is the errno when that failed).
+    struct FolderEntry
+    {
+        QByteArray name;
+        int statusError = 0;
+        Status status;
+    };
+    enum class EntryDetail { NamesOnly, WithStatus };
 
     virtual ~FileSystem() = default;
 
@@ -36,11 +50,25 @@ public:
     // Gives the unnamed file fd the name path (EEXIST if that is taken).
     virtual int linkUnnamed(int fd, const QByteArray &path) = 0;
 
+    // Opens a file for the digest: for reading, without waiting for a FIFO's writer and without
+    // making a terminal ours. The descriptor stays non-blocking, which changes nothing for the
+    // regular files that are read.
+    virtual int openInput(const QByteArray &path) = 0;
+    // A descriptor of folder for openInputIn, so that the system looks up only the last name of
+    // a path; EOPNOTSUPP where it has no such thing.
+    virtual int openFolder(const QByteArray &folder) = 0;
+    // openInput of the name in the folder that folderFd stands for.
+    virtual int openInputIn(int folderFd, const QByteArray &name) = 0;
+    // A hint that fd will be read from its start to its end.
+    virtual void adviseSequential(int fd) = 0;
+
     virtual qint64 read(int fd, char *buffer, qint64 size) = 0;
     virtual qint64 write(int fd, const char *data, qint64 size) = 0;
     // Writes at offset, leaving the descriptor's own position where it was.
     virtual qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) = 0;
     virtual int status(int fd, Status &status) = 0;
+    // The status of what path names, links followed.
+    virtual int pathStatus(const QByteArray &path, Status &status) = 0;
     virtual int setMode(int fd, unsigned mode) = 0;
     virtual int setGroup(int fd, unsigned group) = 0;
     // Reserves the disk space for the first size bytes; EOPNOTSUPP when the file system cannot.
@@ -56,6 +84,11 @@ public:
     virtual int remove(const QByteArray &path) = 0;
     // True when path names an existing folder; the empty path is the current folder.
     virtual bool isFolder(const QByteArray &path) = 0;
+    // Makes folder and those above it that are missing; zero when it exists afterwards.
+    virtual int makeFolders(const QByteArray &folder) = 0;
+    // The names in folder but "." and "..", in the system's order.
+    virtual int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                           EntryDetail detail) = 0;
     // Zero when the user may add and remove names in folder (empty: the current one).
     virtual int folderWritable(const QByteArray &folder) = 0;
     // The path with every symbolic link resolved, or path itself when that is not possible. A
@@ -64,10 +97,19 @@ public:
 };
 
 #ifndef Q_OS_WIN
-// The file system through POSIX calls; EINTR is retried.
+// The file system through POSIX calls; EINTR is retried. It keeps no state, so one serves every
+// thread.
 class PosixFileSystem final : public FileSystem
 {
 public:
+    int openInput(const QByteArray &path) override;
+    int openFolder(const QByteArray &folder) override;
+    int openInputIn(int folderFd, const QByteArray &name) override;
+    void adviseSequential(int fd) override;
+    int pathStatus(const QByteArray &path, Status &status) override;
+    int makeFolders(const QByteArray &folder) override;
+    int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                   EntryDetail detail) override;
     int openForReading(const QByteArray &path) override;
     int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
@@ -91,18 +133,28 @@ public:
     int folderWritable(const QByteArray &folder) override;
     QByteArray resolveLinks(const QByteArray &path) override;
 };
+
 using NativeFileSystem = PosixFileSystem;
 #else
 // The file system through Windows' wide-character calls: path bytes are UTF-8 (or, when they are
 // no valid UTF-8, the ANSI code page), so no name passes through the ANSI code page on its way
-// out. Descriptors are C run-time descriptors over Windows handles; errors are errno values or
-// WindowsErrorBase + Windows' code. Files are opened sharing read, write and delete access, as
-// the program never locks a file against others. A temporary replaces its target through
-// ReplaceFileW, which keeps the target's attributes, security and streams; an unnamed file
-// cannot be made.
+// out, and names come back as UTF-8. Descriptors are C run-time descriptors over Windows
+// handles; errors are errno values or WindowsErrorBase + Windows' code. Files are opened sharing
+// read, write and delete access, as the program never locks a file against others. A temporary
+// replaces its target through ReplaceFileW, which keeps the target's security and streams (its
+// attributes are put back too); an unnamed file cannot be made. A file's device and node are
+// its volume's serial number and its file index.
 class WindowsFileSystem final : public FileSystem
 {
 public:
+    int openInput(const QByteArray &path) override;
+    int openFolder(const QByteArray &folder) override;
+    int openInputIn(int folderFd, const QByteArray &name) override;
+    void adviseSequential(int fd) override;
+    int pathStatus(const QByteArray &path, Status &status) override;
+    int makeFolders(const QByteArray &folder) override;
+    int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                   EntryDetail detail) override;
     int openForReading(const QByteArray &path) override;
     int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
@@ -128,3 +180,6 @@ public:
 };
 using NativeFileSystem = WindowsFileSystem;
 #endif
+
+// The machine's own file system, for the callers that are given none.
+FileSystem &systemFileSystem();

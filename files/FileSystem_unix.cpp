@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +25,101 @@ const char *folderPath(const QByteArray &folder)
     return folder.isEmpty() ? "." : folder.constData();
 }
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; O_NOCTTY: a terminal never
+// becomes ours.
+constexpr int InputFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+
+void fill(FileSystem::Status &status, const struct stat &st)
+{
+    status.regular = S_ISREG(st.st_mode);
+    status.folder = S_ISDIR(st.st_mode);
+    status.characterDevice = S_ISCHR(st.st_mode);
+    status.mode = st.st_mode & 07777;
+    status.size = st.st_size;
+    status.links = unsigned(st.st_nlink);
+    status.ownedByUser = st.st_uid == ::geteuid();
+    status.group = st.st_gid;
+    status.device = quint64(st.st_dev);
+    status.node = quint64(st.st_ino);
+}
+
 } // namespace
+
+FileSystem &systemFileSystem()
+{
+    static PosixFileSystem fs;
+    return fs;
+}
+
+int PosixFileSystem::openInput(const QByteArray &path)
+{
+    return openNonBlocking(path.constData(), InputFlags);
+}
+
+int PosixFileSystem::openFolder(const QByteArray &folder)
+{
+    return openAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY);
+}
+
+int PosixFileSystem::openInputIn(int folderFd, const QByteArray &name)
+{
+    return openAt(folderFd, name.constData(), InputFlags);
+}
+
+void PosixFileSystem::adviseSequential(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+int PosixFileSystem::pathStatus(const QByteArray &path, Status &status)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) < 0)
+        return -errno;
+    fill(status, st);
+    return 0;
+}
+
+int PosixFileSystem::makeFolders(const QByteArray &folder)
+{
+    // Each folder on the way, from the top; one that is there already is fine.
+    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        if (!part.isEmpty() && ::mkdir(part.constData(), 0777) < 0 && errno != EEXIST)
+            return -errno;
+        if (slash < 0)
+            break;
+    }
+    return isFolder(folder) ? 0 : -ENOTDIR;
+}
+
+int PosixFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                                EntryDetail detail)
+{
+    entries.clear();
+    DIR *dir = ::opendir(folderPath(folder));
+    if (!dir)
+        return -errno;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry &added = entries.emplace_back();
+        added.name = name;
+        if (detail == EntryDetail::WithStatus) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0)
+                fill(added.status, st);
+            else
+                added.statusError = errno;
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return -error;
+}
 
 int PosixFileSystem::openForReading(const QByteArray &path)
 {
@@ -88,13 +183,7 @@ int PosixFileSystem::status(int fd, Status &status)
     struct stat st;
     if (::fstat(fd, &st) < 0)
         return -errno;
-    status.regular = S_ISREG(st.st_mode);
-    status.mode = st.st_mode & 07777;
-    status.size = st.st_size;
-    status.links = unsigned(st.st_nlink);
-    status.ownedByUser = st.st_uid == ::geteuid();
-    status.group = st.st_gid;
-    status.characterDevice = S_ISCHR(st.st_mode);
+    fill(status, st);
     status.terminal = status.characterDevice && ::isatty(fd) == 1;
     return 0;
 }

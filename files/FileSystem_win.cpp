@@ -53,6 +53,39 @@ bool isFolderHandle(HANDLE handle)
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+void fill(FileSystem::Status &status, const BY_HANDLE_FILE_INFORMATION &info)
+{
+    status.folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    status.regular = !status.folder;
+    status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    status.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.links = unsigned(info.nNumberOfLinks);
+    // Windows keeps no owner that a replace could lose: ReplaceFileW carries the target's
+    // security over to the new file.
+    status.ownedByUser = true;
+    status.group = 0;
+    status.device = info.dwVolumeSerialNumber;
+    status.node = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// The status of an open handle: a file or folder on a disk, or a device, pipe or console.
+int statusOf(HANDLE handle, FileSystem::Status &status)
+{
+    status = FileSystem::Status{};
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        status.characterDevice = type == FILE_TYPE_CHAR;
+        DWORD mode = 0;
+        status.terminal = status.characterDevice && ::GetConsoleMode(handle, &mode);
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info))
+        return -lastError();
+    fill(status, info);
+    return 0;
+}
+
 std::wstring folderName(const QByteArray &folder)
 {
     return folder.isEmpty() ? std::wstring(L".") : widePath(folder);
@@ -70,6 +103,107 @@ int WindowsFileSystem::openForReading(const QByteArray &path)
     return descriptorOf(::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr),
                         _O_RDONLY);
+}
+
+int WindowsFileSystem::openInput(const QByteArray &path)
+{
+    // For the digest: others keep read, write and delete access while it reads, and Windows
+    // reads ahead once the file is marked sequential.
+    if (path.isEmpty())
+        return -ENOENT;
+    const std::wstring name = widePath(path);
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED &&
+        isFolder(path))
+        return openForReading(path); // a folder, which its status tells
+    return descriptorOf(handle, _O_RDONLY);
+}
+
+int WindowsFileSystem::openFolder(const QByteArray &)
+{
+    return -EOPNOTSUPP; // Windows opens a path whole in one call
+}
+
+int WindowsFileSystem::openInputIn(int, const QByteArray &)
+{
+    return -EOPNOTSUPP;
+}
+
+void WindowsFileSystem::adviseSequential(int)
+{
+    // openInput marked the file sequential already.
+}
+
+int WindowsFileSystem::pathStatus(const QByteArray &path, Status &status)
+{
+    const std::wstring name = folderName(path);
+    const HANDLE handle = ::CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -lastError();
+    const int rc = statusOf(handle, status);
+    ::CloseHandle(handle);
+    return rc;
+}
+
+int WindowsFileSystem::makeFolders(const QByteArray &folder)
+{
+    if (folder.isEmpty() || isFolder(folder))
+        return 0;
+    const qsizetype parent = nameStart(folder.endsWith('/') || folder.endsWith('\\')
+                                           ? folder.chopped(1)
+                                           : folder);
+    if (parent > 0) {
+        if (const int rc = makeFolders(folder.left(parent - 1)); rc < 0)
+            return rc;
+    }
+    const std::wstring name = widePath(folder);
+    if (!::CreateDirectoryW(name.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return -lastError();
+    return isFolder(folder) ? 0 : -ENOTDIR;
+}
+
+int WindowsFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                                  EntryDetail detail)
+{
+    entries.clear();
+    std::wstring prefix = folderName(folder);
+    if (prefix.back() != L'\\' && prefix.back() != L'/' && prefix.back() != L':')
+        prefix += L'\\';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((prefix + L'*').c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -lastError();
+    do {
+        const std::wstring wide(found.cFileName);
+        if (wide == L"." || wide == L"..")
+            continue;
+        FolderEntry &added = entries.emplace_back();
+        bool ok = false;
+        added.name = pathOfWide(wide.data(), int(wide.size()), &ok);
+        // A name with a lone UTF-16 surrogate has no UTF-8 form: it is listed, but as a name
+        // that cannot be used, never as another file's.
+        if (!ok) {
+            added.statusError = EILSEQ;
+            continue;
+        }
+        if (detail == EntryDetail::WithStatus) {
+            const std::wstring full = prefix + wide;
+            const HANDLE handle = ::CreateFileW(full.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                added.statusError = lastError();
+            } else {
+                if (const int rc = statusOf(handle, added.status); rc < 0)
+                    added.statusError = -rc;
+                ::CloseHandle(handle);
+            }
+        }
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? 0 : -errorOfWindows(error);
 }
 
 int WindowsFileSystem::openAwaitingWriter(const QByteArray &path)
@@ -140,27 +274,7 @@ qint64 WindowsFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 
 
 int WindowsFileSystem::status(int fd, Status &status)
 {
-    const HANDLE handle = handleOf(fd);
-    BY_HANDLE_FILE_INFORMATION info;
-    const DWORD type = ::GetFileType(handle);
-    if (type != FILE_TYPE_DISK) {
-        status = Status{};
-        status.characterDevice = type == FILE_TYPE_CHAR;
-        DWORD mode = 0;
-        status.terminal = status.characterDevice && ::GetConsoleMode(handle, &mode);
-        return 0;
-    }
-    if (!::GetFileInformationByHandle(handle, &info))
-        return -lastError();
-    status.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    status.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status.links = unsigned(info.nNumberOfLinks);
-    // Windows keeps no owner that a replace could lose: ReplaceFileW carries the target's
-    // security over to the new file.
-    status.ownedByUser = true;
-    status.group = 0;
-    return 0;
+    return statusOf(handleOf(fd), status);
 }
 
 int WindowsFileSystem::setMode(int, unsigned)
@@ -293,4 +407,10 @@ QByteArray WindowsFileSystem::resolveLinks(const QByteArray &path)
     if (!ok)
         return path;
     return bytes.compare(path, Qt::CaseInsensitive) == 0 ? path : bytes;
+}
+
+FileSystem &systemFileSystem()
+{
+    static WindowsFileSystem fs;
+    return fs;
 }

@@ -7,10 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
 // Every open of the program: close-on-exec, and repeated when a signal cuts it short.
-int openRetrying(int folderFd, const char *path, int flags, mode_t mode = 0)
+int openAt(int folderFd, const char *path, int flags, mode_t mode)
 {
     int fd;
     do {
@@ -19,16 +17,14 @@ int openRetrying(int folderFd, const char *path, int flags, mode_t mode = 0)
     return fd < 0 ? -errno : fd;
 }
 
-} // namespace
-
 int openWaiting(const char *path, int flags, mode_t mode)
 {
-    return openRetrying(AT_FDCWD, path, flags, mode);
+    return openAt(AT_FDCWD, path, flags, mode);
 }
 
 int openNonBlocking(const char *path, int flags, mode_t mode)
 {
-    return openRetrying(AT_FDCWD, path, flags | O_NONBLOCK, mode);
+    return openAt(AT_FDCWD, path, flags | O_NONBLOCK, mode);
 }
 
 int openWithoutWaiting(const char *path, int flags, mode_t mode)
@@ -67,45 +63,4 @@ qint64 writeRetrying(int fd, const char *data, qint64 size)
 void ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-FolderOpener::~FolderOpener()
-{
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
-}
-
-void FolderOpener::release()
-{
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
-    m_folderFd = -1;
-}
-
-int FolderOpener::open(const QByteArray &path, int flags)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    // No folder, or no name after it (a path ending in "/" names the folder itself).
-    if (slash < 0 || slash + 1 == path.size())
-        return openRetrying(AT_FDCWD, path.constData(), flags);
-
-    const QByteArrayView folder(path.constData(), slash + 1);
-    if (folder == QByteArrayView(m_folder)) {
-        ++m_run;
-    } else {
-        if (m_folderFd >= 0)
-            ::close(m_folderFd);
-        m_folderFd = -1;
-        m_folder = folder.toByteArray();
-        m_run = 1;
-    }
-    // A descriptor of the folder pays from the third path in a row on.
-    if (m_folderFd < 0 && m_run == 3) {
-        const int fd = openRetrying(AT_FDCWD, m_folder.constData(), O_PATH | O_DIRECTORY);
-        if (fd >= 0)
-            m_folderFd = fd;
-    }
-    if (m_folderFd < 0)
-        return openRetrying(AT_FDCWD, path.constData(), flags);
-    return openRetrying(m_folderFd, path.constData() + slash + 1, flags);
 }

@@ -30,10 +30,3 @@ void ignoreFileSizeSignal()
 {
     // Windows has no file-size limit signal.
 }
-
-FolderOpener::~FolderOpener() = default;
-
-void FolderOpener::release()
-{
-    // Windows opens every path whole: no folder descriptor is held.
-}

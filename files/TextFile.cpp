@@ -1,5 +1,6 @@
 #include "files/TextFile.h"
 
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/SystemError.h"
 
@@ -42,13 +43,25 @@ void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs)
     throw EInOutError(errorCode, folderExists);
 }
 
-TextFileReader::TextFileReader(const QByteArray &path, FileSystem &fs)
+CharacterDeviceRefused::CharacterDeviceRefused() : EInOutError(EACCES, true) {}
+
+int openTextForReading(const QByteArray &path, FileSystem &fs, bool awaitWriter)
+{
+    const int fd = awaitWriter ? fs.openAwaitingWriter(path) : fs.openForReading(path);
+    if (fd < 0)
+        throwInOutError(-fd, path, fs);
+    FileSystem::Status status;
+    if (fs.status(fd, status) == 0 && status.characterDevice && !status.terminal) {
+        fs.close(fd);
+        throw CharacterDeviceRefused();
+    }
+    return fd;
+}
+
+TextFileReader::TextFileReader(const QByteArray &path, FileSystem &fs, bool awaitWriter)
     : m_fs(fs), m_path(path), m_block(BlockSize, Qt::Uninitialized)
 {
-    const int fd = m_fs.openForReading(path);
-    if (fd < 0)
-        throwInOutError(-fd, path, m_fs);
-    m_fd = fd;
+    m_fd = openTextForReading(path, fs, awaitWriter);
 }
 
 TextFileReader::~TextFileReader()
@@ -115,6 +128,8 @@ void TextFileReader::readLine(QByteArray &line)
         const char *end = m_block.constData() + m_len;
         const char *stop =
             std::find_if(begin, end, [](char c) { return c == '\r' || c == '\x1a'; });
+        if (m_longest >= 0 && line.size() + (stop - begin) > m_longest)
+            throw ListTooLarge(m_path, m_longest);
         line.append(begin, stop - begin);
         m_pos += stop - begin;
         if (stop == end)

@@ -24,6 +24,23 @@ private:
     int m_errorCode;
 };
 
+// A character device other than a terminal (/dev/zero, /dev/urandom, ...) given as a text file
+// to read: its text would never end. It reads as a file the user may not open ("File access
+// denied"), as a folder in a file's place does.
+class CharacterDeviceRefused : public EInOutError
+{
+public:
+    CharacterDeviceRefused();
+    // What the command line says of it.
+    static constexpr char Reason[] = "a character device, not a list file";
+};
+
+// Opens the text file at path for reading, as TextFileReader does, and returns its descriptor;
+// throws EInOutError, CharacterDeviceRefused for a device that never ends. With awaitWriter a
+// FIFO waits for its writer, as command-line programs do; without, a FIFO that has none reads
+// as empty at once (the window must not hang).
+int openTextForReading(const QByteArray &path, FileSystem &fs, bool awaitWriter);
+
 // Throws the EInOutError of a call on path that failed with errorCode.
 [[noreturn]] void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs);
 
@@ -35,7 +52,7 @@ class TextFileReader
 public:
     static constexpr qsizetype BlockSize = 64 * 1024;
 
-    TextFileReader(const QByteArray &path, FileSystem &fs);
+    TextFileReader(const QByteArray &path, FileSystem &fs, bool awaitWriter = false);
     ~TextFileReader();
     TextFileReader(const TextFileReader &) = delete;
     TextFileReader &operator=(const TextFileReader &) = delete;
@@ -46,6 +63,9 @@ public:
     QByteArray readLine();
     // The same into line, whose storage is reused.
     void readLine(QByteArray &line);
+    // A line longer than most bytes (unless negative) throws ListTooLarge, after reading no
+    // more than that of it.
+    void setLongestLine(qint64 most) { m_longest = most; }
 
 private:
     bool fill();
@@ -60,6 +80,7 @@ private:
     qsizetype m_len = 0;
     bool m_ended = false;  // physical end or 0x1A: nothing more is read
     bool m_skipLf = false; // the last line ended at a CR; a LF right after it belongs to it
+    qint64 m_longest = -1;
 };
 
 // Gives a file new text so that a failure leaves the old text, and changes nothing but the bytes.

@@ -4,19 +4,6 @@
 #include "platform/FileDialogs.h"
 #include "platform/StatusCodes.h"
 
-QByteArray FingerprintText(const TMD5Digest &digest)
-{
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    QByteArray text(3 * int(digest.size()) - 1, ':');
-    char *out = text.data();
-    for (quint8 byte : digest) {
-        out[0] = hexDigits[byte >> 4];
-        out[1] = hexDigits[byte & 0x0F];
-        out += 3;
-    }
-    return text;
-}
-
 void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
 {
     dialog.Filter = filter;
@@ -26,7 +13,7 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
         return;
 
     // One step for all the rows, so that a view does not lay itself out once per file.
-    RowBatch rows;
+    ListRows rows;
     for (const QByteArray &file : dialog.Files)
         rows.append({}, {}, file);
     cells.Clear();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "digest/MD5.h"
 #include "digest/MD5Batch.h"
+#include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 
 #include <QByteArray>
@@ -11,9 +11,6 @@
 
 class CellStore;
 class TOpenDialog;
-
-// The 16 digest bytes as upper-case hexadecimal pairs joined by ":", 47 characters.
-QByteArray FingerprintText(const TMD5Digest &digest);
 
 // Select: shows the open dialog for several existing files; on confirm the list becomes one
 // empty row per chosen file with its full path in the File Name column.

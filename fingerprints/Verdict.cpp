@@ -1,7 +1,7 @@
 #include "fingerprints/Verdict.h"
 
 #include "files/SystemError.h"
-#include "fingerprints/Fingerprints.h"
+#include "fingerprints/FingerprintText.h"
 
 QString verdictReason(RowVerdict verdict, int systemError)
 {

@@ -12,72 +12,6 @@
 
 namespace {
 
-using CellViews = std::array<QByteArrayView, CellStore::ColCount>;
-
-char *putLength(char *out, size_t n)
-{
-    while (n >= 0x80) {
-        *out++ = char((n & 0x7f) | 0x80);
-        n >>= 7;
-    }
-    *out++ = char(n);
-    return out;
-}
-
-const char *getLength(const char *in, size_t &n)
-{
-    n = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*in++);
-        n |= size_t(byte & 0x7f) << shift;
-        if (!(byte & 0x80))
-            return in;
-    }
-}
-
-size_t lengthSize(size_t n)
-{
-    size_t bytes = 1;
-    for (; n >= 0x80; n >>= 7)
-        ++bytes;
-    return bytes;
-}
-
-CellViews unpack(const char *block)
-{
-    CellViews cells;
-    if (!block)
-        return cells;
-    std::array<size_t, CellStore::ColCount> lengths;
-    const char *p = block;
-    for (size_t &length : lengths)
-        p = getLength(p, length);
-    for (int col = 0; col < CellStore::ColCount; ++col) {
-        cells[col] = QByteArrayView(p, qsizetype(lengths[col]));
-        p += lengths[col];
-    }
-    return cells;
-}
-
-std::unique_ptr<char[]> pack(const CellViews &cells)
-{
-    size_t total = 0;
-    for (QByteArrayView cell : cells)
-        total += lengthSize(size_t(cell.size())) + size_t(cell.size());
-    if (total == CellStore::ColCount) // three zero lengths
-        return {};
-    auto block = std::make_unique_for_overwrite<char[]>(total);
-    char *p = block.get();
-    for (QByteArrayView cell : cells)
-        p = putLength(p, size_t(cell.size()));
-    for (QByteArrayView cell : cells) {
-        if (!cell.isEmpty())
-            std::memcpy(p, cell.data(), size_t(cell.size()));
-        p += cell.size();
-    }
-    return block;
-}
-
 // The length of the UTF-8 sequence that a byte begins; 1 for a byte that begins none.
 qsizetype sequenceLength(unsigned char byte)
 {
@@ -105,20 +39,23 @@ QString shownCell(QByteArrayView cell)
 class ColumnOfRows final : public SortColumn
 {
 public:
-    ColumnOfRows(const std::vector<CellStore::Row> &rows, int col) : m_rows(rows), m_col(col) {}
+    ColumnOfRows(const ListRows &rows, const std::vector<ListRows::Row> &blocks, int col)
+        : m_rows(rows), m_blocks(blocks), m_col(col)
+    {}
 
-    size_t size() const override { return m_rows.size() - 1; }
-    QByteArrayView cell(size_t i) const override { return unpack(m_rows[i + 1].get())[m_col]; }
+    size_t size() const override { return m_blocks.size(); }
+    QByteArrayView cell(size_t i) const override { return m_rows.cell(qsizetype(i), m_col); }
     void prefetch(size_t i) const override
     {
         // At a million rows nearly every row is a cache miss; the sort asks a little ahead.
-        const char *row = m_rows[i + 1].get();
+        const char *row = m_blocks[i].get();
         __builtin_prefetch(row);
         __builtin_prefetch(row + 64);
     }
 
 private:
-    const std::vector<CellStore::Row> &m_rows;
+    const ListRows &m_rows;
+    const std::vector<ListRows::Row> &m_blocks;
     int m_col;
 };
 
@@ -131,7 +68,10 @@ void WriteHeaderRow(CellStore &cells)
     cells.SetCells(FileNameColumn, 0, QByteArrayLiteral("File Name"));
 }
 
-CellStore::CellStore(QObject *parent) : QAbstractTableModel(parent), m_rows(2) {}
+CellStore::CellStore(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_rows.resize(1);
+}
 
 bool CellStore::contains(int col, int row) const
 {
@@ -140,7 +80,7 @@ bool CellStore::contains(int col, int row) const
 
 QByteArrayView CellStore::cell(int col, int row) const
 {
-    return unpack(m_rows[size_t(row)].get())[col];
+    return row == 0 ? QByteArrayView(m_header[size_t(col)]) : m_rows.cell(row - 1, col);
 }
 
 QByteArray CellStore::Cells(int col, int row) const
@@ -157,13 +97,12 @@ void CellStore::SetCells(int col, int row, const QByteArray &text)
 {
     if (!contains(col, row))
         return;
-    CellViews cells = unpack(m_rows[size_t(row)].get());
-    cells[col] = text;
-    m_rows[size_t(row)] = pack(cells); // built before the old block goes
     if (row == 0) {
+        m_header[size_t(col)] = text;
         emit headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
+    m_rows.setCell(row - 1, col, text);
     if (col == StatusColumn && !m_tipOf.empty() && m_tipOf[size_t(row)] != 0) {
         m_tipOf[size_t(row)] = 0;
         cellChanged(row, col, Changed::TextAndTip);
@@ -213,7 +152,7 @@ CellStore::DeferredChanges::~DeferredChanges()
 
 int CellStore::RowCount() const
 {
-    return int(m_rows.size());
+    return int(m_rows.size()) + 1;
 }
 
 void CellStore::SetRowCount(int rows)
@@ -236,8 +175,9 @@ void CellStore::SetRowCount(int rows)
 
 void CellStore::reserveRows(size_t rows)
 {
-    if (rows > m_rows.capacity())
-        m_rows.reserve(std::max(rows, 2 * m_rows.capacity()));
+    std::vector<ListRows::Row> &blocks = m_rows.m_rows;
+    if (rows - 1 > blocks.capacity())
+        blocks.reserve(std::max(rows - 1, 2 * blocks.capacity()));
     if (!m_tipOf.empty() && rows > m_tipOf.capacity())
         m_tipOf.reserve(std::max(rows, 2 * m_tipOf.capacity()));
 }
@@ -245,26 +185,28 @@ void CellStore::reserveRows(size_t rows)
 // Only after reserveRows(rows) when growing: then nothing here throws.
 void CellStore::resizeRows(size_t rows)
 {
-    m_rows.resize(rows);
+    std::vector<ListRows::Row> &blocks = m_rows.m_rows;
+    blocks.resize(rows - 1);
     if (!m_tipOf.empty())
         m_tipOf.resize(rows);
-    if (m_rows.capacity() / 2 > m_rows.size()) {
-        m_rows.shrink_to_fit();
+    if (blocks.capacity() / 2 > blocks.size()) {
+        blocks.shrink_to_fit();
         m_tipOf.shrink_to_fit();
     }
 }
 
-void CellStore::SetRows(int firstRow, RowBatch &batch)
+void CellStore::SetRows(int firstRow, ListRows &batch)
 {
     firstRow = std::clamp(firstRow, 1, RowCount());
     const size_t first = size_t(firstRow);
-    const size_t old = m_rows.size();
+    const size_t old = size_t(RowCount());
     const size_t count = first + batch.m_rows.size();
     reserveRows(count); // the one step that may throw, before anything changes
 
+    std::vector<ListRows::Row> &blocks = m_rows.m_rows;
     const size_t overwritten = std::min(old, count) - first;
     for (size_t i = 0; i < overwritten; ++i) {
-        m_rows[first + i] = std::move(batch.m_rows[i]);
+        blocks[first - 1 + i] = std::move(batch.m_rows[i]);
         if (!m_tipOf.empty())
             m_tipOf[first + i] = 0;
     }
@@ -275,7 +217,7 @@ void CellStore::SetRows(int firstRow, RowBatch &batch)
         beginInsertRows({}, int(old) - 1, int(count) - 2);
         resizeRows(count);
         std::move(batch.m_rows.begin() + qsizetype(overwritten), batch.m_rows.end(),
-                  m_rows.begin() + qsizetype(old));
+                  blocks.begin() + qsizetype(old - 1));
         endInsertRows();
     } else if (count < old) {
         beginRemoveRows({}, int(count) - 1, int(old) - 2);
@@ -287,7 +229,8 @@ void CellStore::SetRows(int firstRow, RowBatch &batch)
 
 void CellStore::Clear()
 {
-    for (Row &row : m_rows)
+    m_header = {};
+    for (ListRows::Row &row : m_rows.m_rows)
         row.reset();
     const bool hadTips = !m_tipOf.empty();
     m_tipOf = {};
@@ -326,7 +269,7 @@ void CellStore::SetStatusTip(int row, const QString &tip)
     if (m_tipOf.empty()) {
         if (tipIndex == 0)
             return;
-        m_tipOf.resize(m_rows.size());
+        m_tipOf.resize(size_t(RowCount()));
     }
     if (m_tipOf[size_t(row)] == tipIndex)
         return;
@@ -341,12 +284,13 @@ void CellStore::SortRows(int col, Qt::SortOrder order)
 
     // Everything that may fail runs before the layout change begins, so a failure leaves the
     // rows as they were.
-    const std::vector<quint32> sorted = sortedOrder(ColumnOfRows(m_rows, col), order);
+    std::vector<ListRows::Row> &blocks = m_rows.m_rows;
+    const std::vector<quint32> sorted = sortedOrder(ColumnOfRows(m_rows, blocks, col), order);
     std::vector<int> newRow(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i)
         newRow[sorted[i]] = int(i);
-    std::vector<Row> rows;
-    rows.reserve(m_rows.size());
+    std::vector<ListRows::Row> rows;
+    rows.reserve(blocks.size());
     std::vector<quint32> tips;
     if (!m_tipOf.empty()) {
         tips.reserve(m_tipOf.size());
@@ -356,13 +300,12 @@ void CellStore::SortRows(int col, Qt::SortOrder order)
     }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    rows.push_back(std::move(m_rows[0]));
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (i + 16 < sorted.size())
-            __builtin_prefetch(&m_rows[sorted[i + 16] + 1]);
-        rows.push_back(std::move(m_rows[sorted[i] + 1]));
+            __builtin_prefetch(&blocks[sorted[i + 16]]);
+        rows.push_back(std::move(blocks[sorted[i]]));
     }
-    m_rows.swap(rows);
+    blocks.swap(rows);
     m_tipOf.swap(tips);
 
     const QModelIndexList from = persistentIndexList();
@@ -435,9 +378,4 @@ QVariant CellStore::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole || section < 0 || section >= ColCount)
         return {};
     return decodedCell(cell(section, 0));
-}
-
-void RowBatch::append(QByteArrayView status, QByteArrayView fingerprint, QByteArrayView fileName)
-{
-    m_rows.push_back(pack({status, fingerprint, fileName}));
 }

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "rows/ListRows.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include <array>
 #include <vector>
 
-// The grid's columns.
-enum ListColumn { StatusColumn = 0, FingerprintColumn = 1, FileNameColumn = 2 };
-
-class RowBatch;
-
-// The cells of the fingerprint grid: rows of three 8-bit texts. Row 0 is the header row, rows 1 to
-// RowCount() - 1 are the data rows. Cells keep their bytes exactly; only display and editing
-// decode them (as file names are decoded), so a name reaches the file system unchanged.
+// The cells of the fingerprint grid: the header row and the list's rows, each three 8-bit texts.
+// Row 0 is the header row, rows 1 to RowCount() - 1 are the data rows: row r is Rows()'s row
+// r - 1. Cells keep their bytes exactly; only display and editing decode them (as file names are
+// decoded), so a name reaches the file system unchanged.
 //
 // As a Qt model, the header row is the horizontal header and data row r is model row r - 1.
 class CellStore : public QAbstractTableModel
@@ -24,7 +22,7 @@ class CellStore : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    static constexpr int ColCount = 3;
+    static constexpr int ColCount = ListRows::ColumnCount;
     // The grid shows at most this many bytes of a cell, then "…": a name of hundreds of megabytes
     // would otherwise be decoded and laid out at every paint. The cell keeps every byte, and its
     // editor holds the whole text.
@@ -44,11 +42,14 @@ public:
     // row always stays, so a count below 1 is taken as 1.
     void SetRowCount(int rows);
 
+    // The data rows, as the list file and the command-line program take them.
+    const ListRows &Rows() const { return m_rows; }
+
     // Makes rows firstRow, firstRow + 1, ... (firstRow at most RowCount(), at least 1) the rows
     // of batch, and the row count firstRow + batch.size(): the same rows as SetRowCount and
     // SetCells of each cell would leave, in one insertion or removal, so that a view attached
     // costs the same for a million rows as for one. Rows before firstRow stay. Empties batch.
-    void SetRows(int firstRow, RowBatch &batch);
+    void SetRows(int firstRow, ListRows &batch);
 
     // Empties every cell of every row, the header row included, and drops every tool tip; the
     // row count stays.
@@ -91,10 +92,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // A row keeps its three cells in one block: their lengths (LEB128), then their bytes. A row
-    // whose cells are all empty has no block. One allocation per row keeps a million rows small.
-    using Row = std::unique_ptr<char[]>;
-
 private:
     QByteArrayView cell(int col, int row) const;
     bool contains(int col, int row) const;
@@ -103,28 +100,16 @@ private:
     enum class Changed { Text, TextAndTip, Tip };
     void cellChanged(int row, int col, Changed what);
 
-    std::vector<Row> m_rows; // m_rows[0] is the header row
+    std::array<QByteArray, ColCount> m_header;
+    ListRows m_rows; // the data rows
     int m_deferring = 0;     // DeferredChanges alive
     int m_firstDeferred = 0; // the data rows written meanwhile, 0 for none
     int m_lastDeferred = 0;
     // Tool tips: per row 1 + an index into m_tipTexts, 0 for none (the few reasons a row can
-    // have are shared by all its rows). Empty while no row has a tip; else as long as m_rows.
+    // have are shared by all its rows). Empty while no row has a tip; else one per row of the grid.
     std::vector<quint32> m_tipOf;
     QStringList m_tipTexts;
     QHash<QString, quint32> m_tipIndex; // a text to its number in m_tipOf
-};
-
-// Whole rows gathered for CellStore::SetRows, each packed as the store keeps it.
-class RowBatch
-{
-public:
-    void append(QByteArrayView status, QByteArrayView fingerprint, QByteArrayView fileName);
-    qsizetype size() const { return qsizetype(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
-
-private:
-    friend class CellStore;
-    std::vector<CellStore::Row> m_rows;
 };
 
 // Writes the three header texts, "Status", "Fingerprint" and "File Name", into row 0.

@@ -21,7 +21,7 @@ void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFile
         return;
     listFileName = dialog.FileName;
     enableSave();
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
@@ -31,7 +31,7 @@ void SaveList(const QByteArray &listFileName, const std::function<void(int)> &sh
         showErr(StatusCode::NoListFile);
         return;
     }
-    WriteListFile(cells, listFileName, fs);
+    WriteListFile(cells.Rows(), listFileName, fs);
 }
 
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs)
@@ -44,7 +44,7 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, dialog.FileName, fs);
+    ReadListIntoGrid(cells, dialog.FileName, fs);
     // A save in place that was cut short (a crash, a kill) may have left the list half written;
     // the copy it made of the list before holds all of it.
     const QByteArray copy = unfinishedSaveCopy(dialog.FileName, fs);
@@ -53,4 +53,16 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
                                        "may be incomplete; the list as it was before that save "
                                        "is in %1")
                             .arg(QFile::decodeName(copy)));
+}
+
+void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs)
+{
+    ListRows rows = cells.Rows();
+    try {
+        ReadListFile(rows, path, fs);
+    } catch (...) {
+        cells.SetRows(1, rows);
+        throw;
+    }
+    cells.SetRows(1, rows);
 }

@@ -24,6 +24,10 @@ void SaveAsList(TSaveDialog &dialog, const QString &filter, QByteArray &listFile
 void SaveList(const QByteArray &listFileName, const std::function<void(int)> &showErr,
               const CellStore &cells, FileSystem &fs);
 
+// Reads the list at path into the grid's data rows as ReadListFile reads it into rows; the grid
+// takes them in one step, also after a failure.
+void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs);
+
 // Load: asks for a list file, resets the grid to its header and one empty row and reads the
 // list into it. The current list file and Save stay as they are. When an earlier save of that
 // list did not finish, an Exception says so and where the copy of the old list is, once the

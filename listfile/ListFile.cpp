@@ -1,9 +1,10 @@
 #include "listfile/ListFile.h"
 
 #include "files/Exception.h"
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
-#include "grid/CellStore.h"
+#include "rows/ListRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr qsizetype MaxNameLength = 255;
-// The first batch of a load; later ones grow with the rows the grid already has.
-constexpr qsizetype FirstBatchRows = 4096;
 
 // The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
 QByteArrayView storedName(QByteArrayView fileName)
@@ -36,20 +35,19 @@ const char *lostByte(QByteArrayView bytes, bool fingerprint)
 
 } // namespace
 
-std::optional<QString> unsavableRowMessage(const CellStore &cells)
+std::optional<QString> unsavableRowMessage(const ListRows &rows)
 {
-    const int rows = cells.RowCount();
-    for (int row = 1; row < rows; ++row) {
+    for (qsizetype row = 0; row < rows.size(); ++row) {
         const char *part = "fingerprint";
-        const char *lost = lostByte(cells.CellView(FingerprintColumn, row), true);
+        const char *lost = lostByte(rows.cell(row, FingerprintColumn), true);
         if (lost == nullptr) {
             part = "file name";
-            lost = lostByte(storedName(cells.CellView(FileNameColumn, row)), false);
+            lost = lostByte(storedName(rows.cell(row, FileNameColumn)), false);
         }
         if (lost != nullptr)
             return QStringLiteral(
                        "Cannot save row %1: its %2 holds %3, which a list file cannot keep")
-                .arg(row)
+                .arg(row + 1)
                 .arg(QLatin1String(part), QLatin1String(lost));
     }
     return std::nullopt;
@@ -57,16 +55,15 @@ std::optional<QString> unsavableRowMessage(const CellStore &cells)
 
 namespace {
 
-// The lines of the data rows, each piece handed to write(data, size).
+// The lines of the rows, each piece handed to write(data, size).
 template <typename Write>
-void writeRows(const CellStore &cells, Write &&write)
+void writeRows(const ListRows &rows, Write &&write)
 {
-    const int rows = cells.RowCount();
-    for (int row = 1; row < rows; ++row) {
-        const QByteArrayView fingerprint = cells.CellView(FingerprintColumn, row);
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QByteArrayView fingerprint = rows.cell(row, FingerprintColumn);
         write(fingerprint.data(), fingerprint.size());
         write("+", 1);
-        const QByteArrayView name = storedName(cells.CellView(FileNameColumn, row));
+        const QByteArrayView name = storedName(rows.cell(row, FileNameColumn));
         write(name.data(), name.size());
         write("\r\n", 2);
     }
@@ -74,46 +71,48 @@ void writeRows(const CellStore &cells, Write &&write)
 
 } // namespace
 
-void WriteListFile(const CellStore &cells, const QByteArray &path, FileSystem &fs)
+void WriteListFile(const ListRows &rows, const QByteArray &path, FileSystem &fs)
 {
-    if (const auto message = unsavableRowMessage(cells))
+    if (const auto message = unsavableRowMessage(rows))
         throw Exception(*message);
     TextFileWriter file(path, fs);
-    writeRows(cells, [&file](const char *data, qsizetype size) { file.write(data, size); });
+    writeRows(rows, [&file](const char *data, qsizetype size) { file.write(data, size); });
     file.commit();
 }
 
-QByteArray ListFileText(const CellStore &cells)
+QByteArray ListFileText(const ListRows &rows)
 {
-    if (const auto message = unsavableRowMessage(cells))
+    if (const auto message = unsavableRowMessage(rows))
         throw Exception(*message);
     QByteArray text;
-    writeRows(cells, [&text](const char *data, qsizetype size) { text.append(data, size); });
+    writeRows(rows, [&text](const char *data, qsizetype size) { text.append(data, size); });
     return text;
 }
 
-void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
+qint64 defaultListMemoryBound()
 {
-    TextFileReader file(path, fs);
+    const qint64 available = availableMemory();
+    return available < 0 ? -1 : available / 2;
+}
+
+void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs, const ListReading &how)
+{
+    TextFileReader file(path, fs, how.awaitWriter);
+    const qint64 bound = how.memoryBound == 0 ? defaultListMemoryBound() : how.memoryBound;
+    // A line is held up to four times while it becomes a row (the line with its spare room, the
+    // name joined to the folder, the row), so a line without end is stopped at a quarter.
+    file.setLongestLine(bound < 0 ? -1 : bound / 4);
+    qint64 taken = 0; // what the rows read so far take, as far as the bound is concerned
     const QByteArray folder = folderOf(path);
-    // Reused from line to line: the batch keeps its own copy of a row.
+    // Reused from line to line: the rows keep their own copy.
     QByteArray line, fileName;
-    // The grid takes the rows a batch at a time: one insertion per batch, not per row, however
-    // much a view does per insertion. A view's header does work in proportion to all the rows at
-    // each insertion, so each batch is as large as the grid before it: a handful of insertions,
-    // and time linear in the rows. The rows are those that growing the grid by one row per line
-    // leaves: row 1 keeps its Status cell, later rows are new.
-    RowBatch batch;
-    // Row 1 as it stands: its Status cell stays, and all of it when its line cannot be read.
-    const QByteArray firstStatus = cells.Cells(StatusColumn, 1);
-    const QByteArray firstFingerprint = cells.Cells(FingerprintColumn, 1);
-    const QByteArray firstName = cells.Cells(FileNameColumn, 1);
-    int batchStart = 1; // the row that the batch's first row becomes
-    int row = 1;
-    bool rowExists = false; // the row of the line being read, which a failed read leaves as is
+    qsizetype row = 0;
+    bool reading = false; // the row of the line being read exists, as it stood
     try {
         for (; !file.atEnd(); ++row) {
-            rowExists = true;
+            if (row == 0)
+                rows.resize(1); // the rows after the first go; the first keeps its Status cell
+            reading = true;
             file.readLine(line);
             const qsizetype plus = line.indexOf('+');
             const QByteArrayView fingerprint(line.constData(), std::max<qsizetype>(plus, 0));
@@ -121,25 +120,20 @@ void ReadListFile(CellStore &cells, const QByteArray &path, FileSystem &fs)
             fileName.resize(folder.size() + name.size());
             std::memcpy(fileName.data(), folder.constData(), size_t(folder.size()));
             std::memcpy(fileName.data() + folder.size(), name.data(), size_t(name.size()));
-            batch.append(row == 1 ? QByteArrayView(firstStatus) : QByteArrayView(), fingerprint,
-                         fileName);
-            rowExists = false;
-            if (batch.size() >= std::max<qsizetype>(FirstBatchRows, batchStart)) {
-                cells.SetRows(batchStart, batch);
-                batchStart = row + 1;
+            taken += RowMemory + fingerprint.size() + fileName.size();
+            if (bound >= 0 && taken > bound)
+                throw ListTooLarge(path, bound);
+            if (row == 0) {
+                rows.setCell(0, FingerprintColumn, fingerprint);
+                rows.setCell(0, FileNameColumn, fileName);
+            } else {
+                rows.append({}, fingerprint, fileName);
             }
+            reading = false;
         }
     } catch (...) {
-        if (rowExists) {
-            if (row == 1)
-                batch.append(firstStatus, firstFingerprint, firstName);
-            else
-                batch.append({}, {}, {});
-        }
-        if (!batch.isEmpty())
-            cells.SetRows(batchStart, batch);
+        if (reading && row > 0)
+            rows.append({}, {}, {});
         throw;
     }
-    if (!batch.isEmpty())
-        cells.SetRows(batchStart, batch);
 }

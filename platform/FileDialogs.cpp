@@ -1,8 +1,9 @@
 #include "platform/FileDialogs.h"
 
-#include "files/FileQuery.h"
+#include "files/PathText.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
+
 
 QStringList qtNameFilters(const QString &filter)
 {
@@ -25,16 +26,23 @@ QStringList qtNameFilters(const QString &filter)
     return result;
 }
 
-int namesNotUtf8(const QByteArray &folder)
+int namesNotUtf8(FileSystem &fs, const QByteArray &folder)
 {
-    return namesWithoutText(folder);
+    std::vector<FileSystem::FolderEntry> entries;
+    if (fs.listFolder(folder, entries, FileSystem::EntryDetail::NamesOnly) < 0)
+        return 0;
+    int count = 0;
+    for (const FileSystem::FolderEntry &entry : entries) {
+        if (entry.statusError == EILSEQ || pathFromText(textOfPath(entry.name)) != entry.name)
+            ++count;
+    }
+    return count;
 }
 
-bool FileRequest::refuses(const QByteArray &path) const
+bool FileRequest::refuses(const QByteArray &path, FileSystem &fs) const
 {
     if (!options.testFlag(ofPathMustExist))
         return false;
-    NativeFileSystem fs;
     return !fs.isFolder(folderOf(path));
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class FileSystem;
 class QWidget;
 
 // The options that the program's file dialogs use.
@@ -31,8 +32,8 @@ struct FileRequest
     TOpenOptions options;
 
     // Whether the dialog refuses to return path, as Windows' dialog does: with ofPathMustExist, a
-    // path whose folder does not exist. The dialog then stays open.
-    bool refuses(const QByteArray &path) const;
+    // path whose folder does not exist in fs. The dialog then stays open.
+    bool refuses(const QByteArray &path, FileSystem &fs) const;
 };
 
 // Shows a file dialog modally. Returns the chosen files as full paths in the dialog's order, or
@@ -44,20 +45,21 @@ public:
     virtual std::optional<QList<QByteArray>> choose(const FileRequest &request) = 0;
 };
 
-// The chooser over QFileDialog.
+// The chooser over QFileDialog; what it looks up itself it looks up in fs.
 class QtFileChooser final : public FileChooser
 {
 public:
-    explicit QtFileChooser(QWidget *parent) : m_parent(parent) {}
+    QtFileChooser(QWidget *parent, FileSystem &fs) : m_parent(parent), m_fs(fs) {}
     std::optional<QList<QByteArray>> choose(const FileRequest &request) override;
 
 private:
     QWidget *m_parent;
+    FileSystem &m_fs;
 };
 
 // How many entries of folder have a name that is no UTF-8. Qt's file dialog shows names decoded
 // as UTF-8 and leaves such a name out, since it could not open the file from the text it shows.
-int namesNotUtf8(const QByteArray &folder);
+int namesNotUtf8(FileSystem &fs, const QByteArray &folder);
 
 // Qt's name filters for a "description|pattern|..." filter: "Lists (*.fpt)" for "Lists|*.fpt";
 // the ";" between patterns becomes a blank, and "*.*" becomes "*" (every name, as on Windows,

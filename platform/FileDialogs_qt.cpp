@@ -1,5 +1,6 @@
 #include "platform/FileDialogs.h"
 
+#include "files/FileSystem.h"
 #include "files/PathText.h"
 
 #include <QDir>
@@ -17,8 +18,8 @@ namespace {
 class ChooserDialog final : public QFileDialog
 {
 public:
-    ChooserDialog(QWidget *parent, const FileRequest &request)
-        : QFileDialog(parent, request.title), m_request(request)
+    ChooserDialog(QWidget *parent, const FileRequest &request, FileSystem &fs)
+        : QFileDialog(parent, request.title), m_request(request), m_fs(fs)
     {
         // A native dialog closes itself before it asks us, so it could not stay open.
         if (request.kind == FileRequest::Save && request.options.testFlag(ofPathMustExist))
@@ -39,7 +40,7 @@ public:
             m_unlisted->setWordWrap(true);
             grid->addWidget(m_unlisted, grid->rowCount(), 0, 1, grid->columnCount());
         }
-        const int count = namesNotUtf8(pathFromText(folder));
+        const int count = namesNotUtf8(m_fs, pathFromText(folder));
         m_unlisted->setText(
             count == 1 ? tr("1 file in this folder is not listed: its name is not UTF-8.")
                        : tr("%1 files in this folder are not listed: their names are not UTF-8.")
@@ -51,8 +52,8 @@ public:
     {
         const QStringList files = selectedFiles();
         if (fileMode() == QFileDialog::AnyFile && !files.isEmpty()) {
-            const QFileInfo info(files.first());
-            if (!info.isDir() && m_request.refuses(pathFromText(files.first()))) {
+            const QByteArray chosen = pathFromText(files.first());
+            if (!m_fs.isFolder(chosen) && m_request.refuses(chosen, m_fs)) {
                 QMessageBox::warning(this, windowTitle(),
                                      tr("%1\nPath does not exist.\nCheck the path and try again.")
                                          .arg(QDir::toNativeSeparators(files.first())));
@@ -64,6 +65,7 @@ public:
 
 private:
     const FileRequest &m_request;
+    FileSystem &m_fs;
     QLabel *m_unlisted = nullptr;
 };
 
@@ -71,7 +73,7 @@ private:
 
 std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &request)
 {
-    ChooserDialog dialog(m_parent, request);
+    ChooserDialog dialog(m_parent, request, m_fs);
     dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     if (request.kind == FileRequest::Open)

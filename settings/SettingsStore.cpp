@@ -3,6 +3,7 @@
 #include "Identity.h"
 
 #include "files/Exception.h"
+#include "files/SystemError.h"
 #include "settings/IntegerRule.h"
 
 namespace {
@@ -46,6 +47,8 @@ bool SettingsStore::LoadSound()
     m_programKey = m_registry.createKey(Registry::HkeyCurrentUser, ProgramKeyPath);
     if (m_programKey)
         m_openKeys.append(*m_programKey);
+    else
+        m_programKeyError = m_registry.lastError(); // the cause, should Settings fail for it
 
     // A later start finds the subkey that the first start stored.
     if (m_programKey) {
@@ -86,7 +89,8 @@ void SettingsStore::storeSound(bool soundEnabled)
     const auto created =
         m_programKey ? m_registry.createKey(*m_programKey, SettingsKeyName) : std::nullopt;
     if (!created)
-        throw Exception(QStringLiteral("Failed to create key Settings"));
+        throw Exception(withCause(QStringLiteral("Failed to create key Settings"),
+                                  m_programKey ? m_registry.lastError() : m_programKeyError));
     m_openKeys.append(*created);
     close(*created);
 
@@ -95,7 +99,8 @@ void SettingsStore::storeSound(bool soundEnabled)
     if (!settingsKey)
         return;
     if (!m_registry.setStringValue(*settingsKey, SoundName, soundEnabled ? "1" : "0"))
-        throw Exception(QStringLiteral("Failed to set data for 'Sound'"));
+        throw Exception(
+            withCause(QStringLiteral("Failed to set data for 'Sound'"), m_registry.lastError()));
     close(*settingsKey);
 }
 

@@ -44,6 +44,7 @@ private:
     Registry &m_registry;
     ProfileFile m_settingsFile;
     std::optional<Registry::Key> m_programKey;
+    int m_programKeyError = 0; // why the program's key could not be created, when it could not
     QList<Registry::Key> m_openKeys;
     QList<QByteArray> m_filterNames;
 };

@@ -580,7 +580,7 @@ void TestCellStore::setRowsLeavesWhatRowByRowLeaves()
     QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&cells, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&cells, &QAbstractItemModel::rowsRemoved);
-    RowBatch batch;
+    ListRows batch;
     for (int i = 0; i < rows; ++i)
         batch.append(cellOf(0, i), cellOf(1, i), cellOf(2, i));
     cells.SetRows(firstRow, batch);

@@ -7,6 +7,7 @@
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "support/FakeChooser.h"
+#include "support/Md5Oracles.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -81,16 +82,8 @@ Run check(const QByteArrayList &args, const QByteArray &folder = {})
 #ifndef Q_OS_WIN
 Run md5sum(const QByteArrayList &args, const QByteArray &folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(QFile::decodeName(folder));
-    process.start(QStringLiteral("md5sum"), argumentsOf(args));
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    const Md5sumRun run = runMd5sum(argumentsOf(args), QFile::decodeName(folder));
+    return Run{run.status, run.out, run.err};
 }
 #endif
 
@@ -268,6 +261,8 @@ private slots:
     void progressOnlyOnTerminal();
     void signalsAsShellsExpect_data();
     void threadShortageIsAnError();
+    void listsThatWaitNeverEndOrGrowTooLarge_data();
+    void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
 
 private:
@@ -535,7 +530,7 @@ void TestCheck::createWritesWhatLoadReads()
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListFile(cells, path("week.fpt"), fs);
+    ReadListIntoGrid(cells, path("week.fpt"), fs);
     const QList<QByteArrayList> expected{{"Status", "Fingerprint", "File Name"},
                                          {"", EmptyFileFingerprint, path("e.txt")},
                                          {"", Hello, path("a.txt")},
@@ -635,8 +630,8 @@ void TestCheck::createKeepsNonUtf8Names()
 #endif
 }
 
-// The command line keeps exactly the rows that the window's Save keeps: it writes through the same
-// writer and, where that refuses a row, says its message and leaves the previous list.
+// The command line keeps exactly the rows that the window's Save keeps: where the writer refuses
+// a row (a CR in its name would end its line), it says why and leaves the previous list.
 void TestCheck::createReportsWhatTheWriterRefuses()
 {
 #ifdef Q_OS_WIN
@@ -650,26 +645,12 @@ void TestCheck::createReportsWhatTheWriterRefuses()
 
     const Run run = check({"--create", "-q", odd + "/week.fpt", odd});
 
-    CellStore cells;
-    cells.SetRowCount(3);
-    cells.SetCells(FingerprintColumn, 1, Hello);
-    cells.SetCells(FileNameColumn, 1, odd + "/a.txt");
-    cells.SetCells(FingerprintColumn, 2, Hello);
-    cells.SetCells(FileNameColumn, 2, odd + "/cr\rname.txt");
-    NativeFileSystem fs;
-    try {
-        WriteListFile(cells, path("window.fpt"), fs);
-    } catch (const Exception &e) {
-        QCOMPARE(run.err,
-                 "quorvid-check: " + odd + "/week.fpt: " + e.Message().toLocal8Bit() + '\n');
-        QCOMPARE(run.status, 2);
-        QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
-        QCOMPARE(entriesOf(odd), before);
-        return;
-    }
-    QCOMPARE(run.err, QByteArray());
-    QCOMPARE(run.status, 0);
-    QCOMPARE(readFile(odd + "/week.fpt"), readFile(path("window.fpt")));
+    QCOMPARE(run.err, "quorvid-check: " + odd +
+                          "/week.fpt: Cannot save row 2: its file name holds a line break, which "
+                          "a list file cannot keep\n");
+    QCOMPARE(run.status, 2);
+    QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
+    QCOMPARE(entriesOf(odd), before);
 #endif
 }
 
@@ -1098,6 +1079,78 @@ void TestCheck::threadShortageIsAnError()
     QVERIFY(partlyStarted);
     QVERIFY(passed);
 #endif
+}
+
+void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
+{
+    QTest::addColumn<QByteArray>("script"); // run by bash in the scratch folder, "$QC" the program
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");    // its whole standard error, or how it starts
+    QTest::addColumn<bool>("underLimit");   // runs under a memory limit
+
+    const QByteArray tooLarge = "quorvid-check: -: too large for the memory available: its rows "
+                                "would take more than ";
+    QTest::addRow("size limit: the old list stays")
+        << QByteArray("prlimit --fsize=50 \"$QC\" --create -q week.fpt e.txt a.txt") << 2
+        << QByteArray("quorvid-check: week.fpt: File too large\n") << false;
+    QTest::addRow("FIFO whose writer opens a second later")
+        << QByteArray("mkfifo later; (sleep 1; cat week.fpt > later) & \"$QC\" -q later") << 0
+        << QByteArray() << false;
+    // Names in md5sum's format are paths: those of our format would lie in /dev/fd/.
+    QTest::addRow("md5sum's format from a process substitution a second late")
+        << QByteArray("\"$QC\" -q --md5sum <(sleep 1; md5sum a.txt e.txt)") << 0 << QByteArray()
+        << false;
+    QTest::addRow("/dev/zero: refused at once")
+        << QByteArray("\"$QC\" -q /dev/zero") << 2
+        << QByteArray("quorvid-check: /dev/zero: a character device, not a list file\n") << false;
+    QTest::addRow("md5sum's format, /dev/zero: refused at once")
+        << QByteArray("\"$QC\" -q --md5sum /dev/zero") << 2
+        << QByteArray("quorvid-check: /dev/zero: a character device, not a list file\n") << false;
+    // Piped, the bytes are no device: the memory bound stops them, under a limit of 1 GB.
+    QTest::addRow("endless zero bytes, one line without end")
+        << QByteArray("head -c 8G /dev/zero | \"$QC\" -q -") << 2 << tooLarge << true;
+    QTest::addRow("endless rows") << QByteArray("yes " + Hello + "+name | sed 's/$/\\r/' | \"$QC\" -q -")
+                                  << 2 << tooLarge << true;
+    QTest::addRow("md5sum's format, endless zero bytes")
+        << QByteArray("head -c 8G /dev/zero | \"$QC\" -q --md5sum -") << 2 << tooLarge << true;
+}
+
+void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, underLimit);
+#if defined(__SANITIZE_ADDRESS__)
+    if (underLimit)
+        QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#endif
+    const QByteArray list = Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n";
+    writeFile(path("week.fpt"), list);
+    const QStringList before = entriesOf(m_folder);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFile::decodeName(m_folder));
+    // A limit on the address space, as ulimit -v sets it: far below the machine's memory, so
+    // that only the bound can stop the list in time.
+    const QByteArray limited = underLimit ? "ulimit -v 1000000 && " : "";
+    process.start(QStringLiteral("bash"),
+                  {QStringLiteral("-c"), QString::fromUtf8(limited + script)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray shown = process.readAllStandardError();
+    if (err.endsWith('\n') || err.isEmpty())
+        QCOMPARE(shown, err);
+    else
+        QVERIFY2(shown.startsWith(err) && shown.endsWith(" MiB\n"), shown);
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(readFile(path("week.fpt")), list);
+    if (!script.contains("mkfifo"))
+        QCOMPARE(entriesOf(m_folder), before);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -1,3 +1,4 @@
+#include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/TextFile.h"
@@ -91,6 +92,10 @@ private slots:
     void sizeLimitKeepsOldList_data();
     void sizeLimitKeepsOldList();
     void loadAfterKilledSaveSaysWhereTheOldListIs();
+    void memoryBoundStopsReading_data();
+    void memoryBoundStopsReading();
+    void characterDeviceRefusedAtOnce();
+    void hugeListUnderMemoryLimitEndsInMessage();
     void loadLeavesWhatRowByRowGrowthLeaves_data();
     void loadLeavesWhatRowByRowGrowthLeaves();
     void loadGrowsTheGridInLinearWork_data();
@@ -150,7 +155,7 @@ void TestListFile::writer()
     CellStore cells;
     fill(cells, rows);
     FaultyFileSystem fs;
-    WriteListFile(cells, path("list.fpt"), fs);
+    WriteListFile(cells.Rows(), path("list.fpt"), fs);
     QCOMPARE(readFile(path("list.fpt")), expected);
     QCOMPARE(entries(), QStringList{"list.fpt"});
     QCOMPARE(fs.openDescriptors(), 0);
@@ -235,7 +240,7 @@ void TestListFile::reader()
     reset(cells);
     FaultyFileSystem fs;
     fs.setTrickle(trickle);
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
     QCOMPARE(fs.openDescriptors(), 0);
 
     if (fingerprints.isEmpty()) {
@@ -275,11 +280,11 @@ void TestListFile::roundTripKeepsEveryByte()
     fill(saved, rows);
     FaultyFileSystem fs;
     const QByteArray first = path("first.fpt");
-    WriteListFile(saved, first, fs);
+    WriteListFile(saved.Rows(), first, fs);
 
     CellStore loaded;
     reset(loaded);
-    ReadListFile(loaded, first, fs);
+    ReadListIntoGrid(loaded, first, fs);
     QCOMPARE(loaded.RowCount(), saved.RowCount());
     const QByteArray folder = folderOf(first);
     for (int row = 1; row < loaded.RowCount(); ++row) {
@@ -289,7 +294,7 @@ void TestListFile::roundTripKeepsEveryByte()
     }
 
     const QByteArray second = path("second.fpt");
-    WriteListFile(loaded, second, fs);
+    WriteListFile(loaded.Rows(), second, fs);
     QCOMPARE(readFile(second), readFile(first));
     QCOMPARE(fs.openDescriptors(), 0);
 }
@@ -341,11 +346,11 @@ void TestListFile::roundTripOfRandomRows()
         }
         CellStore saved;
         fill(saved, rows);
-        QCOMPARE(unsavableRowMessage(saved), std::nullopt);
-        WriteListFile(saved, list, fs);
+        QCOMPARE(unsavableRowMessage(saved.Rows()), std::nullopt);
+        WriteListFile(saved.Rows(), list, fs);
         CellStore loaded;
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         QCOMPARE(loaded.RowCount(), 1 + count);
         for (int row = 1; row <= count; ++row) {
             const QByteArray name = rows.at(row - 1).at(1);
@@ -363,7 +368,7 @@ void TestListFile::roundTripOfRandomRows()
         cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
                     refused.at(random.bounded(int(refused.size()))));
         fill(saved, rows);
-        const auto message = unsavableRowMessage(saved);
+        const auto message = unsavableRowMessage(saved.Rows());
         QVERIFY(message);
         QVERIFY2(message->startsWith(QStringLiteral("Cannot save row %1: ").arg(bad + 1)),
                  qPrintable(*message));
@@ -373,7 +378,7 @@ void TestListFile::roundTripOfRandomRows()
                 row.at(0) + '+' + row.at(1).mid(::nameStart(row.at(1))).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
-        ReadListFile(loaded, list, fs);
+        ReadListIntoGrid(loaded, list, fs);
         Rows back;
         for (int row = 1; row < loaded.RowCount(); ++row)
             back.append({loaded.Cells(1, row), loaded.Cells(2, row)});
@@ -760,7 +765,7 @@ void TestListFile::failureMidReadKeepsRowsRead()
     reset(cells);
     FaultyFileSystem fs;
     fs.failAt(FaultyFileSystem::Read, EIO, 2);
-    QCOMPARE(errorMessage([&] { ReadListFile(cells, list, fs); }), QStringLiteral("I/O error 5"));
+    QCOMPARE(errorMessage([&] { ReadListIntoGrid(cells, list, fs); }), QStringLiteral("I/O error 5"));
     QCOMPARE(fs.openDescriptors(), 0);
 
     // The lines of the first block, then the row made for the line whose read failed.
@@ -848,7 +853,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         writeFile(scratch, previous);
         QCOMPARE(::link(scratch.constData(), path("scratch link").constData()), 0);
         FaultyFileSystem fs;
-        WriteListFile(cells, scratch, fs);
+        WriteListFile(cells.Rows(), scratch, fs);
         lastWrite = int(fs.log().lastIndexOf(FaultyFileSystem::Write)) + 1;
         QFile::remove(QFile::decodeName(scratch));
         QFile::remove(QFile::decodeName(path("scratch link")));
@@ -856,7 +861,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     QCOMPARE(inChildProcess([&] {
                  FaultyFileSystem fs;
                  fs.killAt(lastWrite);
-                 WriteListFile(cells, list, fs);
+                 WriteListFile(cells.Rows(), list, fs);
                  return QByteArrayLiteral("not killed");
              }),
              QByteArray("<child ended: 9>"));
@@ -892,6 +897,105 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
         QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
     }
+#endif
+}
+
+void TestListFile::memoryBoundStopsReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("rowsKept"); // the rows read before the bound, then the one being read
+    // 59-byte lines: a row takes RowMemory + 47 + the folder and name.
+    QTest::addRow("rows") << bigList(5000) << -1;
+    QTest::addRow("one line without end") << QByteArray(200000, 'x') << 1;
+}
+
+void TestListFile::memoryBoundStopsReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, rowsKept);
+    const QByteArray list = path("big.fpt");
+    writeFile(list, content);
+    const qint64 bound = 100000;
+    const qint64 perRow = RowMemory + 47 + folderOf(list).size() + 9;
+    if (rowsKept < 0)
+        rowsKept = int(bound / perRow) + 1;
+
+    ListRows rows;
+    FaultyFileSystem fs;
+    try {
+        ReadListFile(rows, list, fs, {false, bound});
+        QFAIL("the list was read whole");
+    } catch (const ListTooLarge &e) {
+        QCOMPARE(QByteArray(e.what()),
+                 list + ": too large for the memory available: its rows would take more than "
+                        "1 MiB");
+    }
+    QCOMPARE(rows.size(), rowsKept);
+    QCOMPARE(fs.openDescriptors(), 0);
+    // In the window it is what the memory running out would be, said before it does.
+    RecordingErrorBox box;
+    guarded(box, [&] { ReadListFile(rows, list, fs, {false, bound}); });
+    QCOMPARE(box.shown, QStringList{"Out of memory."});
+    // Without the bound the same list is read whole.
+    rows = ListRows();
+    ReadListFile(rows, list, fs, {false, -1});
+    QCOMPARE(rows.size(), rowsKept == 1 ? 1 : 5000);
+}
+
+void TestListFile::characterDeviceRefusedAtOnce()
+{
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    RecordingErrorBox box;
+    FaultyFileSystem fs;
+    CellStore cells;
+    for (const char *device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        if (!QFile::exists(QLatin1String(device)))
+            continue;
+        chooser.answer({device});
+        guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
+        QCOMPARE(cells.RowCount(), 2);
+    }
+    QVERIFY(!box.shown.isEmpty());
+    QCOMPARE(box.shown, QStringList(box.shown.size(), QStringLiteral("File access denied.")));
+    QCOMPARE(fs.openDescriptors(), 0);
+    QVERIFY2(fs.log().count(FaultyFileSystem::Read) == 0, "a device was read");
+}
+
+void TestListFile::hugeListUnderMemoryLimitEndsInMessage()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the address-space limit (RLIMIT_AS)");
+#else
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit leaves");
+#endif
+    // 8 GiB of zero bytes that take no disk: one line without end, far more than the limit.
+    const QByteArray list = path("huge.fpt");
+    {
+        QFile file(QFile::decodeName(writeFile(list, "")));
+        QVERIFY(file.resize(qint64(8) << 30));
+    }
+    const QByteArray shown = inChildProcess([&] {
+        // Far below the machine's memory, as ulimit -v sets it: the bound must come from it.
+        struct rlimit limits = {};
+        ::getrlimit(RLIMIT_AS, &limits);
+        limits.rlim_cur = rlim_t(1) << 30;
+        if (::setrlimit(RLIMIT_AS, &limits) != 0)
+            return QByteArrayLiteral("no limit set");
+        const qint64 available = availableMemory();
+        if (available <= 0 || available > qint64(1) << 30)
+            return "the memory available is said to be " + QByteArray::number(available);
+        FakeChooser chooser;
+        TOpenDialog dialog(chooser);
+        RecordingErrorBox box;
+        NativeFileSystem fs;
+        CellStore cells;
+        chooser.answer({list});
+        guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
+        return box.shown.join(QLatin1Char('|')).toUtf8();
+    });
+    QCOMPARE(shown, QByteArray("Out of memory."));
 #endif
 }
 
@@ -982,7 +1086,7 @@ void TestListFile::loadLeavesWhatRowByRowGrowthLeaves()
     CellStore cells;
     start(cells);
     QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(load(cells, ReadListFile), expectedEnd);
+    QCOMPARE(load(cells, ReadListIntoGrid), expectedEnd);
 
     QCOMPARE(cells.RowCount(), expected.RowCount());
     for (int row = 0; row < cells.RowCount(); ++row)
@@ -1013,7 +1117,7 @@ void TestListFile::loadGrowsTheGridInLinearWork()
     connect(&cells, &QAbstractItemModel::rowsInserted, this,
             [&] { rowsAtInsertions += cells.RowCount(); });
     FaultyFileSystem fs;
-    ReadListFile(cells, list, fs);
+    ReadListIntoGrid(cells, list, fs);
 
     QCOMPARE(cells.RowCount(), lines + 1);
     QCOMPARE(cells.Cells(2, lines),

@@ -1,5 +1,5 @@
 #include "digest/MD5.h"
-#include "support/DigestText.h"
+#include "support/Md5Oracles.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,13 +69,13 @@ private:
     QByteArray fileDigest(TMD5 &md5, const QString &path);
 
     QTemporaryDir m_dir;
-    QString m_md5sum;
+    bool m_md5sumInstalled = false;
 };
 
 void TestMD5::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_md5sum = QStandardPaths::findExecutable(QStringLiteral("md5sum"));
+    m_md5sumInstalled = md5sumInstalled();
 }
 
 // A file of the test's folder holding bytes.
@@ -90,12 +89,7 @@ QString TestMD5::fixture(const QString &name, const QByteArray &bytes)
 // The digest of the independent tool, as lower-case hexadecimal; empty when it failed.
 QByteArray TestMD5::md5sum(const QString &path)
 {
-    QProcess process;
-    process.start(m_md5sum, {QStringLiteral("--"), path});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().left(32);
+    return md5sumDigests({path}).value(0);
 }
 
 QByteArray TestMD5::fileDigest(TMD5 &md5, const QString &path)
@@ -104,7 +98,7 @@ QByteArray TestMD5::fileDigest(TMD5 &md5, const QString &path)
     md5.InputType = SourceFile;
     md5.InputFilePath = QFile::encodeName(path);
     md5.OutputDigest = &digest;
-    return md5.ComputeDigest() ? hex(digest) : QByteArray("failed");
+    return md5.ComputeDigest() ? lowerHex(digest) : QByteArray("failed");
 }
 
 void TestMD5::rfcSuite_data()
@@ -116,30 +110,13 @@ void TestMD5::rfcSuite_data()
     const struct
     {
         const char *name;
-        QByteArray message;
-        QByteArray expected;
-    } suite[] = {
-        {"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"alphanumerics", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"eight times 1234567890",
-         "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    const struct
-    {
-        const char *name;
         TSourceType type;
     } sources[] = {{"file", SourceFile}, {"byte block", SourceByteArray}, {"string", SourceString}};
 
     for (const auto &source : sources) {
-        for (const auto &entry : suite)
+        for (const RfcMessage &entry : rfc1321Suite())
             QTest::addRow("%s: %s", source.name, entry.name)
-                << int(source.type) << entry.message << entry.expected;
+                << int(source.type) << entry.message << entry.digest;
     }
 }
 
@@ -161,7 +138,7 @@ void TestMD5::rfcSuite()
     md5.InputString = message;
 
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), expected);
+    QCOMPARE(lowerHex(digest), expected);
 }
 
 void TestMD5::fileMatchesMd5sum_data()
@@ -184,7 +161,7 @@ void TestMD5::fileMatchesMd5sum_data()
 void TestMD5::fileMatchesMd5sum()
 {
     QFETCH(qsizetype, size);
-    if (m_md5sum.isEmpty())
+    if (!m_md5sumInstalled)
         QSKIP("md5sum, the reference digest, is not installed");
 
     const QString path = fixture(QStringLiteral("sized"), randomBytes(size, quint32(size)));
@@ -221,7 +198,7 @@ void TestMD5::memoryMatchesMd5sum()
 {
     QFETCH(int, source);
     QFETCH(QByteArray, bytes);
-    if (m_md5sum.isEmpty())
+    if (!m_md5sumInstalled)
         QSKIP("md5sum, the reference digest, is not installed");
 
     const QString path = fixture(QStringLiteral("same-bytes"), bytes);
@@ -240,12 +217,12 @@ void TestMD5::memoryMatchesMd5sum()
         md5.InputString = bytes;
     }
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), expected);
+    QCOMPARE(lowerHex(digest), expected);
 }
 
 void TestMD5::fileOpenForWritingIsRead()
 {
-    if (m_md5sum.isEmpty())
+    if (!m_md5sumInstalled)
         QSKIP("md5sum, the reference digest, is not installed");
     const QString path = fixture(QStringLiteral("held"), randomBytes(5000, 9));
     QVERIFY(!path.isEmpty());
@@ -373,7 +350,7 @@ void TestMD5::freshComponentIsZero()
 
 void TestMD5::runsAreIndependent()
 {
-    if (m_md5sum.isEmpty())
+    if (!m_md5sumInstalled)
         QSKIP("md5sum, the reference digest, is not installed");
     const QString path = fixture(QStringLiteral("twice"), randomBytes(70000, 10));
     QVERIFY(!path.isEmpty());
@@ -388,7 +365,7 @@ void TestMD5::runsAreIndependent()
     md5.InputString = "abc";
     md5.OutputDigest = &digest;
     QVERIFY(md5.ComputeDigest());
-    QCOMPARE(hex(digest), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+    QCOMPARE(lowerHex(digest), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
 
     // Nor does a failed run.
     QCOMPARE(fileDigest(md5, QStringLiteral("/proc/self/mem")), QByteArray("failed"));

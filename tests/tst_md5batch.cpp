@@ -1,12 +1,11 @@
 #include "digest/MD5Batch.h"
-#include "support/DigestText.h"
+#include "support/FaultyFileSystem.h"
+#include "support/Md5Oracles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,33 +15,9 @@
 #include <future>
 #include <stdexcept>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Every read() of this program comes through here (this definition takes the place of the C
-// library's), so that a test can cut reads short, interrupt them, fail them, or grow the file
-// before it is read. Set only while no other thread reads.
-std::function<ssize_t(int, void *, size_t)> readHook;
-
-// The definition this one hides: the C library's, or the address sanitizer's, which checks the
-// buffer.
-ssize_t realRead(int fd, void *buffer, size_t size)
-{
-    using Read = ssize_t (*)(int, void *, size_t);
-    static const auto next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    return next(fd, buffer, size);
-}
-
-} // namespace
-
-extern "C" ssize_t read(int fd, void *buffer, size_t size)
-{
-    return readHook ? readHook(fd, buffer, size) : realRead(fd, buffer, size);
-}
 
 namespace {
 
@@ -171,7 +146,7 @@ QByteArray failureText(FileDigest::Fault fault, int systemError)
 // A result as one comparable line: the digest, or the failure and its errno.
 QByteArray describe(const FileDigest &result)
 {
-    return result.ok() ? hex(result.digest) : failureText(result.fault, result.systemError);
+    return result.ok() ? lowerHex(result.digest) : failureText(result.fault, result.systemError);
 }
 
 bool isFifo(const QByteArray &path)
@@ -304,20 +279,9 @@ public:
             if (m_entries.at(i).kind == Kind::File)
                 regular << QFile::decodeName(m_paths.at(i));
         }
-        QList<QByteArray> sums;
-        if (!regular.isEmpty()) {
-            QProcess md5sum;
-            md5sum.start(QStringLiteral("md5sum"), QStringList{QStringLiteral("--")} + regular);
-            if (!md5sum.waitForFinished(120000) || md5sum.exitStatus() != QProcess::NormalExit ||
-                md5sum.exitCode() != 0)
-                return {};
-            for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
-                if (!line.isEmpty())
-                    sums << line.left(32);
-            }
-            if (sums.size() != regular.size())
-                return {};
-        }
+        const QByteArrayList sums = md5sumDigests(regular);
+        if (sums.size() != regular.size())
+            return {};
 
         QByteArrayList expected;
         qsizetype nextSum = 0;
@@ -401,7 +365,7 @@ private:
 
 void TestMD5Batch::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("md5sum")).isEmpty())
+    if (!md5sumInstalled())
         QSKIP("md5sum, the reference digest, is not installed");
 }
 
@@ -451,21 +415,11 @@ void TestMD5Batch::rfcSuite()
     if (const QString why = whyUntested(engine); !why.isEmpty())
         QSKIP(qPrintable(why));
 
-    const QByteArrayList messages = {
-        "",
-        "a",
-        "abc",
-        "message digest",
-        "abcdefghijklmnopqrstuvwxyz",
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-        "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-    };
-    const QByteArrayList expected = {
-        "d41d8cd98f00b204e9800998ecf8427e", "0cc175b9c0f1b6a831c399e269772661",
-        "900150983cd24fb0d6963f7d28e17f72", "f96b697d7cb7938d525a2f31aaf161d0",
-        "c3fcd3d76192e4007dfb496cca67e13b", "d174ab98d277d9f5a5611c2c9f419d9f",
-        "57edf4a22be3c955ac49da2e2107b67a",
-    };
+    QByteArrayList messages, expected;
+    for (const RfcMessage &entry : rfc1321Suite()) {
+        messages << entry.message;
+        expected << entry.digest;
+    }
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -614,21 +568,18 @@ void TestMD5Batch::readFaults()
 
     int calls = 0;
     int victimReads = 0;
-    readHook = [&](int fd, void *buffer, size_t size) -> ssize_t {
+    FaultyFileSystem fs;
+    fs.setReadHook([&](int fd, char *buffer, qint64 size) -> std::optional<qint64> {
         switch (fault) {
         case ReadFault::ShortAndInterrupted:
             if (!readsFrom(fd, folder))
                 break;
-            if (++calls % 2 == 1) {
-                errno = EINTR;
-                return -1;
-            }
-            return realRead(fd, buffer, std::min<size_t>(size, 1000));
+            if (++calls % 2 == 1)
+                return -EINTR;
+            return fs.real().read(fd, buffer, std::min<qint64>(size, 1000));
         case ReadFault::Error:
-            if (readsFrom(fd, victim) && ++victimReads == failingRead) {
-                errno = EIO;
-                return -1;
-            }
+            if (readsFrom(fd, victim) && ++victimReads == failingRead)
+                return -EIO;
             break;
         case ReadFault::Growth:
             if (readsFrom(fd, victim) && ++victimReads == 1) {
@@ -641,11 +592,11 @@ void TestMD5Batch::readFaults()
             }
             break;
         }
-        return realRead(fd, buffer, size);
-    };
-    MD5Batch batch(engine);
+        return std::nullopt;
+    });
+    MD5Batch batch(engine, fs);
     const Outcome outcome = runPass(batch, paths);
-    readHook = nullptr;
+    QCOMPARE(fs.openDescriptors(), 0);
 
     QByteArrayList expected = fixture.expected();
     QCOMPARE(expected.size(), entries.size());

@@ -199,7 +199,7 @@ void TestPlatform::pathMustExist()
     dialog.FileName = "default.fpt";
     dialog.Options = TOpenOptions(options);
     QCOMPARE(dialog.Execute(), !refused);
-    QCOMPARE(chooser.requests.last().refuses(full), refused);
+    QCOMPARE(chooser.requests.last().refuses(full, systemFileSystem()), refused);
     // A refused path never reaches the caller.
     QCOMPARE(dialog.FileName, refused ? QByteArray("default.fpt") : full);
 }
@@ -290,7 +290,7 @@ void TestPlatform::realDialogListsByFilter()
         });
         poll->start(10);
     });
-    QtFileChooser chooser(nullptr);
+    QtFileChooser chooser(nullptr, systemFileSystem());
     FileRequest request{FileRequest::Open, filter, QStringLiteral("Pick"),
                         QFile::encodeName(dir.filePath(QStringLiteral("list.fpt"))),
                         TOpenOptions(ofPathMustExist) | ofFileMustExist};
@@ -323,7 +323,7 @@ void TestPlatform::realSaveDialogRefusesMissingFolder()
         edit->setText(present);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QtFileChooser chooser(nullptr);
+    QtFileChooser chooser(nullptr, systemFileSystem());
     FileRequest request{FileRequest::Save, QStringLiteral("Lists|*.fpt|"),
                         QStringLiteral("Save List As"), "default.fpt",
                         TOpenOptions(ofOverwritePrompt) | ofPathMustExist};
@@ -385,9 +385,9 @@ void TestPlatform::dialogSaysWhatItLeavesOut()
     // line break and DOS end-of-file byte included, and the dialog lists them.
     const Entries made(folder, {"caf\xE9.txt", "d\xFF/", "caf\xC3\xA9.txt", "cr\rname", "eof\x1A"});
     QCOMPARE(made.count(), 5);
-    QCOMPARE(namesNotUtf8(folder), 2);
-    QCOMPARE(namesNotUtf8(QFile::encodeName(plain.path())), 0);
-    QCOMPARE(namesNotUtf8(folder + "/missing"), 0);
+    QCOMPARE(namesNotUtf8(systemFileSystem(), folder), 2);
+    QCOMPARE(namesNotUtf8(systemFileSystem(), QFile::encodeName(plain.path())), 0);
+    QCOMPARE(namesNotUtf8(systemFileSystem(), folder + "/missing"), 0);
 
     QString said;
     bool saidInPlainFolder = true;
@@ -401,7 +401,7 @@ void TestPlatform::dialogSaysWhatItLeavesOut()
         saidInPlainFolder = note->isVisibleTo(dialog);
         dialog->reject();
     });
-    QtFileChooser chooser(nullptr);
+    QtFileChooser chooser(nullptr, systemFileSystem());
     FileRequest request{FileRequest::Open, QString(), QStringLiteral("Pick"), folder + "/x.fpt",
                         TOpenOptions(ofPathMustExist) | ofFileMustExist};
     QVERIFY(!chooser.choose(request));

@@ -965,7 +965,7 @@ void TestRegistry::desktopHttpHandler()
     qputenv("XDG_DATA_DIRS", root + "/sys1:relative/ignored:" + root + "/sys2");
     qputenv("XDG_CURRENT_DESKTOP", currentDesktop);
 
-    const bool found = FileRegistry::desktopHasHttpHandler();
+    const bool found = FileRegistry::desktopHasHttpHandler(m_fs);
     FileRegistry registry(storePath(), m_fs);
     const bool opened = registry
                             .openKey(Registry::HkeyClassesRoot, "http\\shell\\open\\command",

@@ -2,6 +2,7 @@
 #include "files/FileSystem.h"
 #include "settings/IntegerRule.h"
 #include "settings/SettingsStore.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 #include "winapi/Registry.h"
 
@@ -156,6 +157,8 @@ private slots:
     void registrySound();
     void registryFailures_data();
     void registryFailures();
+    void storeFailuresKeepTheirCause_data();
+    void storeFailuresKeepTheirCause();
     void createdSubkeyThatDoesNotOpen();
     void dialogFilter_data();
     void dialogFilter();
@@ -665,6 +668,48 @@ void TestSettings::startupFileThatCannotBeRead()
     }
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
 #endif
+}
+
+void TestSettings::storeFailuresKeepTheirCause_data()
+{
+    QTest::addColumn<bool>("storeExists");
+    QTest::addColumn<int>("call"); // FaultyFileSystem::Call
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("error");
+
+    // The first start saves the store three times: the program's key, Settings, Sound.
+    QTest::addRow("a full disk at the program's key")
+        << false << int(FaultyFileSystem::Write) << ENOSPC << 1
+        << QStringLiteral("Failed to create key Settings: No space left on device");
+    QTest::addRow("a full disk at Sound")
+        << false << int(FaultyFileSystem::Write) << ENOSPC << 3
+        << QStringLiteral("Failed to set data for 'Sound': No space left on device");
+    QTest::addRow("the store's folder cannot be made")
+        << false << int(FaultyFileSystem::MakeFolders) << EACCES << 1
+        << QStringLiteral("Failed to create key Settings: Permission denied");
+    QTest::addRow("the store cannot be read")
+        << true << int(FaultyFileSystem::Read) << EIO << 1
+        << QStringLiteral("Failed to create key Settings: Input/output error");
+}
+
+// The user reads why the store could not take the first start's Sound.
+void TestSettings::storeFailuresKeepTheirCause()
+{
+    QFETCH(bool, storeExists);
+    QFETCH(int, call);
+    QFETCH(int, errorCode);
+    QFETCH(int, occurrence);
+    QFETCH(QString, error);
+
+    if (storeExists)
+        writeFile(storePath(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n");
+    FaultyFileSystem fs;
+    fs.failAt(FaultyFileSystem::Call(call), errorCode, occurrence);
+    FileRegistry registry(storePath(), fs, [] { return false; });
+    SettingsStore store(registry, m_fs, programFolder());
+    QCOMPARE(errorOf([&] { store.LoadSound(); }), error);
+    QCOMPARE(fs.openDescriptors(), 0);
 }
 
 void TestSettings::browserCheck_data()

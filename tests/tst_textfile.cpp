@@ -1,5 +1,6 @@
 #include "files/Paths.h"
 #include "files/PosixIo.h"
+#include "files/InputFile.h"
 #include "files/TextFile.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
@@ -655,11 +656,12 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
         "relative name",
         dir + "d",
     };
-    FolderOpener opener;
+    NativeFileSystem fs;
+    FolderOpener opener(fs);
     for (const QByteArray &p : paths) {
         const int expected = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
         const int expectedError = expected < 0 ? errno : 0;
-        const int fd = opener.open(p, O_RDONLY);
+        const int fd = opener.open(p);
         struct stat want, got;
         if (expected >= 0) {
             QVERIFY2(fd >= 0, p.constData());

@@ -1,13 +1,12 @@
 // What only the Windows build meets: backslash and drive paths, the read-only attribute, hard
 // links, names outside the ANSI code page, list names in the ANSI code page, file identity, and
 // the real registry.
-#include "files/FileQuery.h"
 #include "files/FileSystem.h"
 #include "files/PathText.h"
 #include "files/Paths.h"
 #include "files/TextFile.h"
-#include "grid/CellStore.h"
 #include "listfile/ListFile.h"
+#include "rows/ListRows.h"
 #include "settings/SettingsStore.h"
 #include "support/TestFiles.h"
 #include "winapi/Registry.h"
@@ -103,22 +102,19 @@ void TestWindows::listThroughBackslashPath()
 {
     writeFile(path(QStringLiteral("report.doc")), "text");
     const QByteArray list = pathFromText(QDir::toNativeSeparators(path(QStringLiteral("week.fpt"))));
-    CellStore cells;
-    cells.SetRowCount(3);
-    cells.SetCells(1, 1, "AA");
-    cells.SetCells(2, 1, "C:\\data\\sub\\report.doc");
-    cells.SetCells(1, 2, "BB");
-    cells.SetCells(2, 2, "D:other.doc");
-    WriteListFile(cells, list, m_fs);
+    ListRows rows;
+    rows.append({}, "AA", "C:\\data\\sub\\report.doc");
+    rows.append({}, "BB", "D:other.doc");
+    WriteListFile(rows, list, m_fs);
     QCOMPARE(readFile(list), QByteArray("AA+report.doc\r\nBB+other.doc\r\n"));
 
-    CellStore loaded;
+    ListRows loaded;
     ReadListFile(loaded, list, m_fs);
     const QByteArray folder = folderOf(list);
     QVERIFY(folder.endsWith('\\'));
-    QCOMPARE(loaded.Cells(2, 1), folder + "report.doc");
-    QCOMPARE(loaded.Cells(2, 2), folder + "other.doc");
-    QCOMPARE(readFile(loaded.Cells(2, 1)), QByteArray("text"));
+    QCOMPARE(loaded.cell(0, FileNameColumn).toByteArray(), folder + "report.doc");
+    QCOMPARE(loaded.cell(1, FileNameColumn).toByteArray(), folder + "other.doc");
+    QCOMPARE(readFile(loaded.cell(0, FileNameColumn).toByteArray()), QByteArray("text"));
 }
 
 void TestWindows::readOnlyFileIsRefused()
@@ -188,24 +184,24 @@ void TestWindows::namesOutsideAnsiCodePage()
     QCOMPARE(written.readAll(), QByteArray("inside"));
 
     // Listed as UTF-8, and a list keeps the name whole.
-    int error = -1;
-    const std::vector<FolderEntry> entries = regularFilesIn(pathFromText(m_dir->path()), error);
-    QCOMPARE(error, 0);
+    std::vector<FileSystem::FolderEntry> entries;
+    QCOMPARE(m_fs.listFolder(pathFromText(m_dir->path()), entries,
+                             FileSystem::EntryDetail::WithStatus),
+             0);
     QCOMPARE(entries.size(), size_t(1));
     QCOMPARE(entries[0].name, name.toUtf8());
-    QVERIFY(entries[0].hasText);
+    QCOMPARE(entries[0].statusError, 0);
+    QVERIFY(entries[0].status.regular);
 
     const QByteArray list = bytes(QStringLiteral("list.fpt"));
-    CellStore cells;
-    cells.SetRowCount(2);
-    cells.SetCells(1, 1, "AA");
-    cells.SetCells(2, 1, utf8);
-    WriteListFile(cells, list, m_fs);
+    ListRows rows;
+    rows.append({}, "AA", utf8);
+    WriteListFile(rows, list, m_fs);
     QCOMPARE(readFile(list), "AA+" + name.toUtf8() + "\r\n");
-    CellStore loaded;
+    ListRows loaded;
     ReadListFile(loaded, list, m_fs);
-    QCOMPARE(loaded.Cells(2, 1), utf8);
-    QCOMPARE(textOfPath(loaded.Cells(2, 1)), path(name));
+    QCOMPARE(loaded.cell(0, FileNameColumn).toByteArray(), utf8);
+    QCOMPARE(textOfPath(loaded.cell(0, FileNameColumn).toByteArray()), path(name));
 }
 
 void TestWindows::listNameInAnsiCodePageLoads()
@@ -216,9 +212,9 @@ void TestWindows::listNameInAnsiCodePageLoads()
     writeFile(path(QStringLiteral("J\u00fcrgen.txt")), "old");
     const QByteArray list = bytes(QStringLiteral("old.fpt"));
     writeFile(list, "AA+J\xFCrgen.txt\r\n");
-    CellStore loaded;
+    ListRows loaded;
     ReadListFile(loaded, list, m_fs);
-    const QByteArray cell = loaded.Cells(2, 1);
+    const QByteArray cell = loaded.cell(0, FileNameColumn).toByteArray();
     QVERIFY(cell.endsWith("J\xFCrgen.txt"));
     QCOMPARE(textOfPath(cell), path(QStringLiteral("J\u00fcrgen.txt")));
     QCOMPARE(readFile(cell), QByteArray("old"));
@@ -236,27 +232,26 @@ void TestWindows::fileIdentity()
     writeFile(other, "2");
     QVERIFY(::CreateHardLinkW(wide(link).c_str(), wide(first).c_str(), nullptr));
 
-    auto identity = [](const QString &path) {
-        int error = 0;
-        const auto status = pathStatus(pathFromText(path), error);
-        return status ? status->identity : FileIdentity{};
+    using Identity = std::pair<quint64, quint64>;
+    auto identity = [this](const QString &path) {
+        FileSystem::Status status;
+        return m_fs.pathStatus(pathFromText(path), status) == 0
+                   ? Identity{status.device, status.node}
+                   : Identity{};
     };
-    const FileIdentity id = identity(first);
-    QVERIFY(id.index != 0);
+    const Identity id = identity(first);
+    QVERIFY(id.second != 0);
     QCOMPARE(identity(QDir::toNativeSeparators(first)), id);
     QCOMPARE(identity(first.toUpper()), id);
     QCOMPARE(identity(link), id);
     QVERIFY(!(identity(other) == id));
     QVERIFY(!(identity(m_dir->path()) == id));
 
-    int error = 0;
-    QVERIFY(!pathStatus(bytes(QStringLiteral("missing")), error));
-    QCOMPARE(error, ENOENT);
-    QVERIFY(!pathStatus(bytes(QStringLiteral("no folder/missing")), error));
-    QCOMPARE(error, ENOENT);
-    const auto folder = pathStatus(pathFromText(m_dir->path()), error);
-    QVERIFY(folder);
-    QCOMPARE(folder->kind, PathStatus::Folder);
+    FileSystem::Status status;
+    QCOMPARE(m_fs.pathStatus(bytes(QStringLiteral("missing")), status), -ENOENT);
+    QCOMPARE(m_fs.pathStatus(bytes(QStringLiteral("no folder/missing")), status), -ENOENT);
+    QCOMPARE(m_fs.pathStatus(pathFromText(m_dir->path()), status), 0);
+    QVERIFY(status.folder && !status.regular);
 }
 
 void TestWindows::registryStoresSound()

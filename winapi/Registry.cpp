@@ -1,12 +1,12 @@
 #include "winapi/Registry.h"
 
 #include "files/ByteText.h"
+#include "files/FileSystem.h"
+#include "files/Paths.h"
 #include "files/TextFile.h"
 #include "winapi/StartupFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -234,6 +234,8 @@ FileRegistry::FileRegistry(QByteArray storePath, FileSystem &fs,
                            std::function<bool()> hasHttpHandler)
     : m_storePath(std::move(storePath)), m_fs(fs), m_hasHttpHandler(std::move(hasHttpHandler))
 {
+    if (!m_hasHttpHandler)
+        m_hasHttpHandler = [&fs] { return desktopHasHttpHandler(fs); };
     load();
 }
 
@@ -250,6 +252,7 @@ void FileRegistry::load()
         return;
     if (file.outcome == StartupFile::Refused) {
         m_unreadable = true;
+        m_unreadableError = file.systemError;
         return;
     }
     const QByteArray &text = file.text;
@@ -316,12 +319,16 @@ void FileRegistry::load()
 
 bool FileRegistry::save()
 {
-    if (m_unreadable)
+    if (m_unreadable) {
+        m_lastError = m_unreadableError;
         return false;
+    }
     // The folder of the store's own name; a link's target folder must exist already, as a
     // list's must.
-    if (!makeFolders(m_storePath.left(m_storePath.lastIndexOf('/'))))
+    if (const int rc = m_fs.makeFolders(folderOf(m_storePath)); rc != 0) {
+        m_lastError = -rc;
         return false;
+    }
 
     QByteArray text = HeaderLine + m_lineEnd;
     for (const Line &line : std::as_const(m_lines)) {
@@ -336,7 +343,8 @@ bool FileRegistry::save()
         file.write(text);
         file.commit();
         return true;
-    } catch (const EInOutError &) {
+    } catch (const EInOutError &e) {
+        m_lastError = e.ErrorCode();
         return false;
     }
 }
@@ -428,6 +436,7 @@ FileRegistry::Line FileRegistry::madeLine(const QByteArray &text) const
 
 std::optional<Registry::Key> FileRegistry::createKey(Key parent, const QByteArray &subKey)
 {
+    m_lastError = 0;
     const auto path = childPath(parent, subKey);
     if (!path || unrepresentable(subKey))
         return std::nullopt;
@@ -490,6 +499,7 @@ bool FileRegistry::setStringValue(Key key, const QByteArray &name, const QByteAr
 
 bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data)
 {
+    m_lastError = 0;
     const auto path = pathOf(key);
     if (!path || unrepresentable(name))
         return false;

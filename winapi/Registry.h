@@ -66,6 +66,10 @@ public:
     virtual bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) = 0;
     // RegCloseKey; closing a root or an unknown handle does nothing.
     virtual void closeKey(Key key) = 0;
+
+    // After a call that failed: the errno of the system call that made it fail, or 0 when none
+    // did (a name that cannot be, a key that is not there), so that a message can say why.
+    virtual int lastError() const { return 0; }
 };
 
 // The registry of the system the program runs on: on Windows its own, elsewhere a FileRegistry
@@ -113,11 +117,11 @@ class FileRegistry final : public Registry
 public:
     // The store is read and written through fs, at storePath's bytes. A symbolic link is
     // followed, also one to nowhere: the first save creates its target, as a list's save does.
-    FileRegistry(QByteArray storePath, FileSystem &fs,
-                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+    // Without hasHttpHandler, desktopHasHttpHandler looks in fs.
+    FileRegistry(QByteArray storePath, FileSystem &fs, std::function<bool()> hasHttpHandler = {});
     // A path given as text, encoded as file names are.
     FileRegistry(const QString &storePath, FileSystem &fs,
-                 std::function<bool()> hasHttpHandler = desktopHasHttpHandler);
+                 std::function<bool()> hasHttpHandler = {});
 
     // $XDG_CONFIG_HOME/Kelmaris/Quorvid.reg, with ~/.config when XDG_CONFIG_HOME is unset,
     // empty or relative; the folder's bytes as the environment gives them, also those that are
@@ -128,7 +132,7 @@ public:
     // config and data folders, then their added associations and the applications folders'
     // mimeinfo.cache, less the removed associations. An ID counts only when its desktop file is
     // installed (and not Hidden).
-    static bool desktopHasHttpHandler();
+    static bool desktopHasHttpHandler(FileSystem &fs);
 
     const QByteArray &storePath() const { return m_storePath; }
 
@@ -138,6 +142,8 @@ public:
     std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
     bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
     void closeKey(Key key) override;
+
+    int lastError() const override { return m_lastError; }
 
     // RegSetValueExA with any type: data is stored as given.
     bool setValue(Key key, const QByteArray &name, quint32 type, const QByteArray &data);
@@ -163,7 +169,6 @@ private:
     void load();
     bool save();
     // Makes folder and the folders above it that are missing, keeping their bytes.
-    static bool makeFolders(const QByteArray &folder);
     std::optional<QByteArray> pathOf(Key key) const;
     std::optional<QByteArray> childPath(Key parent, const QByteArray &subKey) const;
     bool keyExists(const QByteArray &path) const;
@@ -179,6 +184,8 @@ private:
     QList<Line> m_lines;
     QByteArray m_lineEnd = "\n"; // "\r\n" when the store read used CR LF
     bool m_unreadable = false;   // the store exists but could not be read: never overwrite it
+    int m_unreadableError = 0;   // the errno of that, when a call failed
+    int m_lastError = 0;
     QMap<Key, QByteArray> m_handles;
     Key m_nextHandle = 1;
 };

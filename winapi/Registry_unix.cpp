@@ -8,14 +8,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -80,10 +75,9 @@ XdgFolders xdgFolders()
 // the start.
 using EntryGroups = QHash<QByteArray, QHash<QByteArray, QByteArray>>;
 
-EntryGroups entryGroups(const QString &path)
+EntryGroups entryGroups(FileSystem &fs, const QString &path)
 {
     EntryGroups groups;
-    PosixFileSystem fs;
     const StartupFile file = StartupFile::read(fs, QFile::encodeName(path));
     if (file.outcome != StartupFile::Read)
         return groups;
@@ -122,16 +116,17 @@ QStringList idsIn(const EntryGroups &groups, const char *group)
 
 // The file of a desktop file ID below an applications folder: "vendor-app.desktop" may also be
 // "vendor/app.desktop".
-QString desktopFileIn(const QString &folder, const QString &id)
+QString desktopFileIn(FileSystem &fs, const QString &folder, const QString &id)
 {
     const QString direct = folder + QLatin1Char('/') + id;
-    if (QFileInfo(direct).isFile())
+    FileSystem::Status status;
+    if (fs.pathStatus(QFile::encodeName(direct), status) == 0 && status.regular)
         return direct;
     for (qsizetype dash = id.indexOf(QLatin1Char('-')); dash > 0;
          dash = id.indexOf(QLatin1Char('-'), dash + 1)) {
         const QString subFolder = folder + QLatin1Char('/') + id.left(dash);
-        if (QFileInfo(subFolder).isDir()) {
-            const QString found = desktopFileIn(subFolder, id.mid(dash + 1));
+        if (fs.isFolder(QFile::encodeName(subFolder))) {
+            const QString found = desktopFileIn(fs, subFolder, id.mid(dash + 1));
             if (!found.isEmpty())
                 return found;
         }
@@ -149,14 +144,14 @@ QStringList applicationFolders(const XdgFolders &folders)
 
 // Whether the application with this desktop file ID is installed: the first applications folder
 // that holds it decides, and a file marked Hidden counts as deleted.
-bool isInstalled(const XdgFolders &folders, const QString &id)
+bool isInstalled(FileSystem &fs, const XdgFolders &folders, const QString &id)
 {
     if (!id.endsWith(QLatin1String(".desktop")) || id.contains(QLatin1Char('/')))
         return false;
     for (const QString &folder : applicationFolders(folders)) {
-        const QString file = desktopFileIn(folder, id);
+        const QString file = desktopFileIn(fs, folder, id);
         if (!file.isEmpty())
-            return entryGroups(file).value("Desktop Entry").value("Hidden") != "true";
+            return entryGroups(fs, file).value("Desktop Entry").value("Hidden") != "true";
     }
     return false;
 }
@@ -209,19 +204,7 @@ QByteArray FileRegistry::defaultStorePath()
     return folder + '/' + Identity::Maker + '/' + Identity::ProductName + ".reg";
 }
 
-bool FileRegistry::makeFolders(const QByteArray &folder)
-{
-    if (folder.isEmpty())
-        return true; // the root
-    struct stat info;
-    if (::stat(folder.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    if (!makeFolders(folder.left(folder.lastIndexOf('/'))))
-        return false;
-    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST;
-}
-
-bool FileRegistry::desktopHasHttpHandler()
+bool FileRegistry::desktopHasHttpHandler(FileSystem &fs)
 {
     const XdgFolders folders = xdgFolders();
     const QList<ListFolder> listed = listFolders(folders);
@@ -230,8 +213,8 @@ bool FileRegistry::desktopHasHttpHandler()
     // associations say.
     for (const ListFolder &folder : listed) {
         for (const QString &list : defaultLists(folders, folder)) {
-            for (const QString &id : idsIn(entryGroups(list), "Default Applications")) {
-                if (isInstalled(folders, id))
+            for (const QString &id : idsIn(entryGroups(fs, list), "Default Applications")) {
+                if (isInstalled(fs, folders, id))
                     return true;
             }
         }
@@ -241,20 +224,20 @@ bool FileRegistry::desktopHasHttpHandler()
     // applications its mimeinfo.cache lists, less what this folder or one before it removed.
     QSet<QString> removed;
     for (const ListFolder &folder : listed) {
-        const EntryGroups list = entryGroups(folder.path + QLatin1String("/mimeapps.list"));
+        const EntryGroups list = entryGroups(fs, folder.path + QLatin1String("/mimeapps.list"));
         for (const QString &id : idsIn(list, "Removed Associations"))
             removed.insert(id);
         for (const QString &id : idsIn(list, "Added Associations")) {
-            if (!removed.contains(id) && isInstalled(folders, id))
+            if (!removed.contains(id) && isInstalled(fs, folders, id))
                 return true;
         }
         if (!folder.applications)
             continue;
-        const EntryGroups cache = entryGroups(folder.path + QLatin1String("/mimeinfo.cache"));
+        const EntryGroups cache = entryGroups(fs, folder.path + QLatin1String("/mimeinfo.cache"));
         for (const QString &id : idsIn(cache, "MIME Cache")) {
             // The cache speaks for its own folder's files.
-            if (!removed.contains(id) && !desktopFileIn(folder.path, id).isEmpty() &&
-                isInstalled(folders, id))
+            if (!removed.contains(id) && !desktopFileIn(fs, folder.path, id).isEmpty() &&
+                isInstalled(fs, folders, id))
                 return true;
         }
     }

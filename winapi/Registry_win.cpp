@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <algorithm>
-
 #include <windows.h>
 
 std::unique_ptr<Registry> systemRegistry(FileSystem &)
@@ -129,21 +127,7 @@ QByteArray FileRegistry::defaultStorePath()
         .toUtf8();
 }
 
-bool FileRegistry::makeFolders(const QByteArray &folder)
-{
-    if (folder.isEmpty() || folder.endsWith(':'))
-        return true; // the root of a drive
-    const std::wstring name = QString::fromUtf8(folder).toStdWString();
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return attributes & FILE_ATTRIBUTE_DIRECTORY;
-    const qsizetype parent = std::max(folder.lastIndexOf('/'), folder.lastIndexOf('\\'));
-    if (parent > 0 && !makeFolders(folder.left(parent)))
-        return false;
-    return ::CreateDirectoryW(name.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-bool FileRegistry::desktopHasHttpHandler()
+bool FileRegistry::desktopHasHttpHandler(FileSystem &)
 {
     return false;
 }

@@ -18,6 +18,7 @@ struct StartupFile
     };
 
     Outcome outcome = Missing;
+    int systemError = 0; // Refused by a failed call: its errno
     QByteArray text;
 
     static StartupFile read(FileSystem &fs, const QByteArray &path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileSystem.h"
 #include "platform/FileDialogs.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ public:
         if (m_answers.isEmpty())
             return std::nullopt;
         const auto answer = m_answers.takeFirst();
-        if (refuseLikeDialog && answer && !answer->isEmpty() && request.refuses(answer->first())) {
+        if (refuseLikeDialog && answer && !answer->isEmpty() && request.refuses(answer->first(), systemFileSystem())) {
             refused.append(answer->first());
             return std::nullopt;
         }

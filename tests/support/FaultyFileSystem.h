@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,15 +22,18 @@
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
 // one that ran out midway may). It also counts open descriptors, records the files it created
-// and named and the calls made, can hand out reads a byte at a time, can lack unnamed files and
-// the reservation of space, can have a disk that holds only so many more bytes, and can end the
-// process by SIGKILL just before a chosen call, as a crash or a kill -9 would.
+// and named and the calls made, can hand out reads a byte at a time or as a hook decides, can
+// lack unnamed files and the reservation of space, can have a disk that holds only so many more
+// bytes, and can end the process by SIGKILL just before a chosen call, as a crash or a kill -9
+// would.
 class FaultyFileSystem final : public FileSystem
 {
 public:
     enum Call {
         None,
         OpenForReading,
+        OpenInput, // also within a folder
+        OpenFolder,
         OpenExistingForWriting,
         CreateNew, // also of an unnamed file
         LinkUnnamed,
@@ -45,10 +49,16 @@ public:
         Rename,
         Remove,
         FolderWritable,
+        PathStatus,
+        MakeFolders,
+        ListFolder,
         WriteAt,
         TryLock,
         OpenAwaitingWriter,
     };
+    // Asked before every read that is not failed: the result to give instead of the real
+    // read's, or nothing for the real read.
+    using ReadHook = std::function<std::optional<qint64>(int fd, char *buffer, qint64 size)>;
 
     // The occurrence-th call of kind call fails with errorCode (an errno value).
     void failAt(Call call, int errorCode, int occurrence = 1)
@@ -59,6 +69,9 @@ public:
         m_seen = 0;
     }
     void setTrickle(bool trickle) { m_trickle = trickle; }
+    void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
+    // The file system underneath, which fails nothing.
+    FileSystem &real() { return m_real; }
     // Without them, as on a file system that has no O_TMPFILE.
     void setUnnamedFiles(bool available) { m_unnamed = available; }
     // Without it, as on ext3 or many network and FUSE file systems: allocate says EOPNOTSUPP.
@@ -79,6 +92,19 @@ public:
     {
         return opened(fails(OpenForReading) ? -m_failError : m_real.openForReading(path));
     }
+    int openInput(const QByteArray &path) override
+    {
+        return opened(fails(OpenInput) ? -m_failError : m_real.openInput(path));
+    }
+    int openFolder(const QByteArray &folder) override
+    {
+        return opened(fails(OpenFolder) ? -m_failError : m_real.openFolder(folder));
+    }
+    int openInputIn(int folderFd, const QByteArray &name) override
+    {
+        return opened(fails(OpenInput) ? -m_failError : m_real.openInputIn(folderFd, name));
+    }
+    void adviseSequential(int fd) override { m_real.adviseSequential(fd); }
     int openAwaitingWriter(const QByteArray &path) override
     {
         return opened(fails(OpenAwaitingWriter) ? -m_failError : m_real.openAwaitingWriter(path));
@@ -118,6 +144,10 @@ public:
     {
         if (fails(Read))
             return -m_failError;
+        if (m_readHook) {
+            if (const std::optional<qint64> result = m_readHook(fd, buffer, size))
+                return *result;
+        }
         return m_real.read(fd, buffer, m_trickle ? std::min<qint64>(size, 1) : size);
     }
     qint64 write(int fd, const char *data, qint64 size) override
@@ -144,6 +174,10 @@ public:
     int status(int fd, Status &status) override
     {
         return fails(GetStatus) ? -m_failError : m_real.status(fd, status);
+    }
+    int pathStatus(const QByteArray &path, Status &status) override
+    {
+        return fails(PathStatus) ? -m_failError : m_real.pathStatus(path, status);
     }
     int setMode(int fd, unsigned mode) override
     {
@@ -187,6 +221,15 @@ public:
         return fails(Remove) ? -m_failError : m_real.remove(path);
     }
     bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
+    int makeFolders(const QByteArray &folder) override
+    {
+        return fails(MakeFolders) ? -m_failError : m_real.makeFolders(folder);
+    }
+    int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+                   EntryDetail detail) override
+    {
+        return fails(ListFolder) ? -m_failError : m_real.listFolder(folder, entries, detail);
+    }
     int folderWritable(const QByteArray &folder) override
     {
         return fails(FolderWritable) ? -m_failError : m_real.folderWritable(folder);
@@ -243,6 +286,7 @@ private:
     int m_calls = 0;
     int m_open = 0;
     bool m_trickle = false;
+    ReadHook m_readHook;
     bool m_unnamed = true;
     bool m_allocation = true;
     qint64 m_free = std::numeric_limits<qint64>::max();
