@@ -1117,6 +1117,9 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
 
 void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, /dev/zero and bash's process substitution");
+#else
     QFETCH(QByteArray, script);
     QFETCH(int, status);
     QFETCH(QByteArray, err);
@@ -1151,6 +1154,7 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     QCOMPARE(readFile(path("week.fpt")), list);
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -944,6 +944,9 @@ void TestListFile::memoryBoundStopsReading()
 
 void TestListFile::characterDeviceRefusedAtOnce()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: /dev/zero");
+#else
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
     RecordingErrorBox box;
@@ -960,6 +963,7 @@ void TestListFile::characterDeviceRefusedAtOnce()
     QCOMPARE(box.shown, QStringList(box.shown.size(), QStringLiteral("File access denied.")));
     QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY2(fs.log().count(FaultyFileSystem::Read) == 0, "a device was read");
+#endif
 }
 
 void TestListFile::hugeListUnderMemoryLimitEndsInMessage()

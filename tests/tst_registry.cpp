@@ -712,6 +712,10 @@ void TestRegistry::defaultStorePath_data()
 
 void TestRegistry::defaultStorePath()
 {
+#ifdef Q_OS_WIN
+    if (QByteArrayView(QTest::currentDataTag()) == "a folder name that is no UTF-8")
+        QSKIP("POSIX case: names of any bytes");
+#endif
     QFETCH(QByteArray, configHome);
     QFETCH(QByteArray, expected);
     const ScopedEnvironment config("XDG_CONFIG_HOME", configHome);
