@@ -53,11 +53,11 @@ TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedSize(378, 323);
     setFont(dialogFont(11));
-    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
-    QPalette text = palette();
-    text.setColor(QPalette::WindowText, Qt::black);
-    text.setColor(QPalette::Window, Qt::white);
-    setPalette(text);
+    // The palette's base and text colours, white and black in a light scheme as the box was
+    // drawn, light text on dark ground in a dark one.
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
+    setAutoFillBackground(true);
     createComponents();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -68,7 +68,9 @@ void TAboutDialog::createComponents()
 {
     m_aboutIco = new QLabel(this);
     m_aboutIco->setObjectName(QStringLiteral("AboutIco"));
-    m_aboutIco->setPixmap(QIcon(QStringLiteral(":/pictures/icon32.png")).pixmap(32, 32));
+    // The icon's 32-pixel picture, or its 64-pixel one on a screen of two device pixels to a
+    // pixel.
+    m_aboutIco->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     m_aboutIco->move(26, 20);
     m_aboutIco->adjustSize();
 

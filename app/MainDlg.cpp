@@ -3,6 +3,7 @@
 #include "Identity.h"
 #include "app/AboutDlg.h"
 #include "app/Bevel.h"
+#include "app/PictureButton.h"
 #include "app/Pictures.h"
 #include "app/ProgramValues.h"
 #include "fingerprints/Fingerprints.h"
@@ -33,7 +34,6 @@ constexpr int ToolBarHeight = 33;
 constexpr int StatusBarHeight = 19;
 constexpr int ClientWidth = 632;
 constexpr int ClientHeight = 410;
-constexpr int ButtonPictureSize = 20;
 
 // Texts handed to the help and shell calls are cut after their 255th character.
 QByteArray cut255(const QByteArray &text)
@@ -113,13 +113,10 @@ void TMainDialog::createToolBar()
 QToolButton *TMainDialog::addButton(const char *name, const char *picture, const QString &hint,
                                     int left, void (TMainDialog::*handler)())
 {
-    auto *button = new QToolButton(m_panel2);
+    auto *button = new TPictureButton(m_panel2);
     button->setObjectName(QLatin1String(name));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture))));
-    // The 24 x 24 picture would cover the frame of its 26 x 26 button; shown a little smaller,
-    // it sits inside the frame with a pixel to spare in every style we know.
-    button->setIconSize(QSize(ButtonPictureSize, ButtonPictureSize));
+    button->setIcon(pictureIcon(QLatin1String(picture)));
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->setGeometry(left, 4, 26, 26);
@@ -139,11 +136,8 @@ void TMainDialog::createGrid()
     m_sortGrid->setAccessibleName(QStringLiteral("Fingerprint list"));
     QFont gridFont = windowFont();
     m_sortGrid->setFont(gridFont);
-    // Black text, on the white it was drawn on, so that a dark theme leaves it readable.
-    QPalette black = m_sortGrid->palette();
-    black.setColor(QPalette::Text, Qt::black);
-    black.setColor(QPalette::Base, Qt::white);
-    m_sortGrid->setPalette(black);
+    // The cells take the palette's base and text colours, as the grid took the system's window
+    // colours: a dark scheme gives light text on a dark grid.
     layout->addWidget(m_sortGrid);
 
     m_panel3->installEventFilter(this); // its resizing runs the column-width rule

@@ -21,3 +21,12 @@ QIcon programIcon()
         icon.addFile(QStringLiteral(":/pictures/icon%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+QIcon pictureIcon(const QString &name)
+{
+    registerPictures();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pictures/%1.xpm").arg(name));
+    icon.addFile(QStringLiteral(":/pictures/%1@2x.xpm").arg(name));
+    return icon;
+}

@@ -8,3 +8,9 @@ class QIcon;
 
 // The program's icon, in its images of 16 to 256 pixels.
 QIcon programIcon();
+
+class QString;
+
+// A picture's icon: pictures/NAME.xpm and, for screens of two device pixels to a pixel,
+// pictures/NAME@2x.xpm, the picture drawn at twice its size.
+QIcon pictureIcon(const QString &name);

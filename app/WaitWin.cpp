@@ -25,7 +25,9 @@ TWaitDialog::TWaitDialog(QWidget *parent)
     setAutoFillBackground(true);
 
     m_image->setObjectName(QStringLiteral("Image"));
-    m_image->setPixmap(QPixmap(QStringLiteral(":/pictures/splash.xpm")));
+    // The picture drawn at twice its size on a screen of two device pixels to a pixel.
+    m_image->setPixmap(
+        pictureIcon(QStringLiteral("splash")).pixmap(QSize(432, 259), devicePixelRatioF()));
     m_image->move(3, 3);
     m_image->adjustSize();
 

@@ -7,7 +7,10 @@
 // Each load runs in a fresh process, as the program's own Load does, so that no load reuses
 // memory that an earlier one has left to the allocator.
 //
-//   listbench [folder]           the lists go to folder (default: a temporary folder)
+//   listbench [folder [small large [runs]]]
+//                                the lists go to folder (default: a temporary folder); small and
+//                                large rows (default 100000 and 1000000), runs paired runs
+//                                (default 5)
 //   listbench --load FILE        (internal) Load through the window; prints seconds, peak KiB, rows
 //   listbench --load-bare FILE   (internal) the list read into a cell store with no view
 //   listbench --idle             (internal) the idle window's peak KiB likewise
@@ -200,15 +203,21 @@ int main(int argc, char **argv)
     QByteArray folder = argc >= 2 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path());
     if (!folder.endsWith('/'))
         folder += '/';
-    const int runs = 5;
+    const int smallRows = argc >= 4 ? std::atoi(argv[2]) : 100000;
+    const int largeRows = argc >= 4 ? std::atoi(argv[3]) : 1000000;
+    const int runs = argc >= 5 ? std::max(1, std::atoi(argv[4])) : 5;
+    if (smallRows <= 0 || largeRows <= 0) {
+        std::fprintf(stderr, "usage: listbench [folder [small large [runs]]]\n");
+        return 2;
+    }
 
     try {
         PosixFileSystem fs;
         Lists small, large;
-        small.path = folder + "list100000.fpt";
-        small.rows = 100000;
-        large.path = folder + "list1000000.fpt";
-        large.rows = 1000000;
+        small.path = folder + "list" + QByteArray::number(smallRows) + ".fpt";
+        small.rows = smallRows;
+        large.path = folder + "list" + QByteArray::number(largeRows) + ".fpt";
+        large.rows = largeRows;
         for (Lists *lists : {&small, &large}) {
             CellStore cells;
             fillGrid(cells, lists->rows);
@@ -245,12 +254,18 @@ int main(int argc, char **argv)
         for (const Lists *lists : {&small, &large})
             std::printf("%-8d %8.4f  %12.4f  %16.4f  %14lld\n", lists->rows, median(lists->saves),
                         median(lists->loads), median(lists->bareLoads), (long long)lists->fileSize);
-        std::printf("1M/100k save ratio: %.2f (linear: 10)\n",
-                    median(large.saves) / median(small.saves));
-        std::printf("1M/100k Load ratio through the window: %.2f (goal: at most 12); "
-                    "1M Load %.3f s (goal: at most 1.5 s)\n",
-                    median(loadRatios), median(large.loads));
-        std::printf("1M/100k load ratio with no view: %.2f\n", median(bareRatios));
+        const double linear = double(largeRows) / double(smallRows);
+        std::printf("%d/%d save ratio: %.2f (linear: %.0f)\n", largeRows, smallRows,
+                    median(large.saves) / median(small.saves), linear);
+        // The goals: growth at most 1.2 times linear from 100,000 rows, 1.1 times from 1,000,000
+        // on, where the fixed costs no longer count; a million rows in 1.5 s.
+        std::printf("%d/%d Load ratio through the window: %.2f (goal: at most %.0f); "
+                    "%d-row Load %.3f s%s\n",
+                    largeRows, smallRows, median(loadRatios),
+                    linear * (smallRows >= 1000000 ? 1.1 : 1.2), largeRows, median(large.loads),
+                    largeRows == 1000000 ? " (goal: at most 1.5 s)" : "");
+        std::printf("%d/%d load ratio with no view: %.2f\n", largeRows, smallRows,
+                    median(bareRatios));
         std::printf("sorting by a click on the File Name header, in the window after the Load:\n");
         for (const Lists *lists : {&small, &large})
             std::printf("  %d rows: up %.4f s, down %.4f s\n", lists->rows, median(lists->sortsUp),
@@ -262,7 +277,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const double above = double(large.lastLoad.peakKiB - idle.peakKiB) * 1024;
-        std::printf("peak memory of the 1M Load above the idle window: %.1f MiB "
+        std::printf("peak memory of the larger Load above the idle window: %.1f MiB "
                     "(idle %.1f MiB)\n",
                     above / 1048576, double(idle.peakKiB) / 1024);
         std::printf("memory / file size: %.2f (goal: at most 4)\n", above / double(large.fileSize));

@@ -4,13 +4,17 @@
 // the peers form a pair, and the benchmark prints the median of the paired ratios. The peers get
 // the names through xargs, in chunks that fit a command line. Exits non-zero when a fingerprint
 // differs from md5sum's. Each run also verifies the same names with no file behind them, every
-// row "NOK" with the status line's message, paired with the Verify of the files present.
+// row "NOK" with the status line's message, paired with the Verify of the files present. Each
+// run times, too, a loop that merely reads the files on as many threads as Generate uses (one per
+// processor the process may run on: run it under taskset for fewer), in the same 64 KiB reads,
+// paired with Generate.
 //
 //   windowbench [files=10000] [bytes-per-file=16384] [runs=5] [folder=/tmp]
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
 #include "bench/Median.h"
+#include "digest/InOrderDigest.h"
 #include "digest/MD5Batch.h"
 #include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
@@ -27,7 +31,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +69,38 @@ void writeRandomFile(const QString &path, qint64 size, QByteArray &chunk)
             qFatal("windowbench: cannot write %s", qPrintable(path));
         left -= n;
     }
+}
+
+// Seconds to read every file whole on threads threads, each taking the next file, in the reads
+// the batch pass makes; the bytes are only read.
+double timeReading(const QList<QByteArray> &files, int threads)
+{
+    std::atomic<qsizetype> next{0};
+    std::atomic<qint64> total{0};
+    auto work = [&] {
+        std::vector<char> buffer(64 * 1024);
+        qint64 bytes = 0;
+        for (qsizetype i; (i = next.fetch_add(1)) < files.size();) {
+            const int fd = ::open(files.at(i).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                qFatal("windowbench: cannot open %s", files.at(i).constData());
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                bytes += n;
+            ::close(fd);
+        }
+        total += bytes;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    for (auto &worker : workers)
+        worker.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (total == 0 && !files.isEmpty())
+        qFatal("windowbench: the read-only loop read nothing");
+    return seconds;
 }
 
 } // namespace
@@ -110,7 +152,8 @@ int main(int argc, char *argv[])
     };
 
     QList<double> selectTimes, generateTimes, verifyTimes, sumTimes, checkTimes, missingTimes;
-    QList<double> generateRatios, verifyRatios, missingRatios;
+    QList<double> generateRatios, verifyRatios, missingRatios, readTimes, readRatios;
+    const int threads = processorCount();
     int missingMarked = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -131,6 +174,8 @@ int main(int argc, char *argv[])
         trigger("GenerateFingerprints1");
         generateTimes << double(timer.nsecsElapsed()) / 1e9;
         sumTimes << timeShell(sumCommand, dir.path());
+        readTimes << timeReading(files, threads);
+        readRatios << generateTimes.last() / readTimes.last();
 
         timer.restart();
         trigger("VerifyFingerprints1");
@@ -170,14 +215,16 @@ int main(int argc, char *argv[])
 
     const MD5Batch engine;
     std::printf("%d files of %lld bytes, %d paired runs, medians; batch pass: %s kernel, %d files "
-                "at once\n",
+                "at once, on %d threads\n",
                 fileCount, (long long)fileSize, runs, MD5Batch::kernelName(engine.kernel()),
-                engine.laneCount());
+                engine.laneCount(), threads);
     std::printf("Select   %8.3f s\n", median(selectTimes));
     std::printf("Generate %8.3f s   md5sum (xargs)  %8.3f s   paired ratio %.3f\n",
                 median(generateTimes), median(sumTimes), median(generateRatios));
     std::printf("Verify   %8.3f s   md5sum -c       %8.3f s   paired ratio %.3f\n",
                 median(verifyTimes), median(checkTimes), median(verifyRatios));
+    std::printf("Generate %8.3f s   reading only, %d threads %8.3f s   paired ratio %.3f\n",
+                median(generateTimes), threads, median(readTimes), median(readRatios));
     std::printf("Verify, every file missing %8.3f s   beside Verify of the files present: paired "
                 "ratio %.3f\n",
                 median(missingTimes), median(missingRatios));

@@ -1,11 +1,11 @@
 #include "check/Check.h"
 
-#include "check/FileDigests.h"
 #include "check/Interrupts.h"
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Progress.h"
 #include "check/StandardInput.h"
+#include "digest/InOrderDigest.h"
 #include "files/FileSystem.h"
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
@@ -78,8 +78,7 @@ void endOnShortage(const QByteArray &path, const FileDigest &result)
 
 // A name with a backslash, newline or CR is shown escaped, its line marked by a leading
 // backslash as md5sum does, so every row stays one line.
-QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason,
-                      bool zero)
+QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason, bool zero)
 {
     QByteArray line = nameLine(verdict, name, zero);
     if (!reason.isEmpty())
@@ -231,8 +230,8 @@ int verify(const Options &options)
         } else {
             ++nok;
             if (say)
-                writeOut(resultLine("NOK ", row.shown,
-                                    verdictReason(verdict, result.systemError), options.zero));
+                writeOut(resultLine("NOK ", row.shown, verdictReason(verdict, result.systemError),
+                                    options.zero));
         }
     });
     std::fflush(stdout);

@@ -13,7 +13,9 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -67,9 +69,15 @@ int vectorMinimum(Kernel kernel)
     return kernel == Kernel::Scalar ? 1 : 3;
 }
 
-// Files that the lanes of every pass in the process hold open. A pass that runs short of
-// descriptors waits while another pass has some, since they come free when its files end.
-std::atomic<int> openLaneFiles{0};
+// The descriptors that every pass in the process holds (its lanes' files and its folder), and a
+// count that moves on, before the other drops, whenever one of them is closed. Every open of a
+// pass holds opening shared; a pass that runs short of descriptors holds it alone while it tries
+// once more, so that no open elsewhere holds a descriptor it has not counted yet. It then waits
+// while another pass holds some, since they come free when its files end, and tries again when
+// one came free meanwhile.
+std::atomic<int> heldDescriptors{0};
+std::atomic<unsigned> releases{0};
+std::shared_mutex opening;
 
 // The open failed for want of descriptors: a shortage of the process or of the system, not a
 // fault of the file.
@@ -120,6 +128,8 @@ private:
 
     bool load(int lane);
     OpenedInput open(const QByteArray &path, bool &wait);
+    OpenedInput openCounted(const QByteArray &path);
+    void releaseFolder();
     int openLanes() const;
     void closeLane(Lane &lane);
     bool fill(int lane);
@@ -179,6 +189,7 @@ Pass::~Pass()
         if (lane.fd >= 0)
             closeLane(lane);
     }
+    releaseFolder();
 }
 
 void Pass::run()
@@ -208,8 +219,8 @@ void Pass::run()
 bool Pass::load(int lane)
 {
     while (m_nextFile < m_count) {
-        QByteArray path = m_heldPath ? *std::exchange(m_heldPath, std::nullopt)
-                                     : m_pathOf(m_nextFile);
+        QByteArray path =
+            m_heldPath ? *std::exchange(m_heldPath, std::nullopt) : m_pathOf(m_nextFile);
         bool wait = false;
         const OpenedInput opened = open(path, wait);
         if (wait) {
@@ -221,7 +232,6 @@ bool Pass::load(int lane)
             record(file, failure(opened.fault, opened.systemError));
             continue;
         }
-        ++openLaneFiles;
         Lane &l = m_lanes[lane];
         l.fd = opened.fd;
         l.file = file;
@@ -235,27 +245,64 @@ bool Pass::load(int lane)
     return false;
 }
 
-// Opens path for a lane. Running out of descriptors is the file's failure only when no lane of
-// any pass holds a file and the folder's descriptor has been given back: a lane's file comes
-// before the folder's descriptor; while this pass holds files, wait is set and the file waits for
-// a lane to come free; while only other passes hold files, it waits for theirs to end.
+// Opens path for a lane. Running out of descriptors is the file's failure only when no pass holds
+// a descriptor, none came free since the open failed, and this pass's folder descriptor has been
+// given back: a lane's file comes before the folder's descriptor; while this pass holds files,
+// wait is set and the file waits for a lane to come free; while only other passes (on other
+// threads) hold descriptors, it waits for theirs to end.
 OpenedInput Pass::open(const QByteArray &path, bool &wait)
 {
-    OpenedInput opened = openInputFile(m_fs, path, ReadSize, &m_folders);
-    while (outOfDescriptors(opened)) {
-        if (m_folders.holdsDescriptor()) {
-            m_folders.release();
-        } else if (openLanes() > 0) {
-            wait = true;
-            break;
-        } else if (openLaneFiles.load() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
-            break; // nothing of ours is open: the shortage is this file's answer
-        }
-        opened = openInputFile(m_fs, path, ReadSize, &m_folders);
+    {
+        const std::shared_lock shared(opening);
+        const OpenedInput opened = openCounted(path);
+        if (!outOfDescriptors(opened))
+            return opened;
     }
+    for (;;) {
+        if (m_folders.holdsDescriptor())
+            releaseFolder();
+        if (openLanes() > 0) {
+            wait = true;
+            return {};
+        }
+        const unsigned released = releases.load();
+        {
+            const std::unique_lock alone(opening);
+            const OpenedInput opened = openCounted(path);
+            if (!outOfDescriptors(opened))
+                return opened;
+            if (m_folders.holdsDescriptor())
+                continue; // the folder took the last one: it goes first
+            // Read in this order: a pass closing a descriptor moves releases on first.
+            if (heldDescriptors.load() == 0 && releases.load() == released)
+                return opened; // nothing of ours is open: the shortage is this file's answer
+        }
+        if (releases.load() == released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// openInputFile, with what it changes of this pass's descriptors counted.
+OpenedInput Pass::openCounted(const QByteArray &path)
+{
+    const bool folderBefore = m_folders.holdsDescriptor();
+    const OpenedInput opened = openInputFile(m_fs, path, ReadSize, &m_folders);
+    const bool folderAfter = m_folders.holdsDescriptor();
+    // The folder's descriptor is given up only when the path leaves the folder, and a new one is
+    // made only from the third path in a row: never both at once.
+    if (folderBefore && !folderAfter)
+        ++releases;
+    heldDescriptors += int(folderAfter) - int(folderBefore) + (opened.fd >= 0 ? 1 : 0);
     return opened;
+}
+
+void Pass::releaseFolder()
+{
+    if (!m_folders.holdsDescriptor())
+        return;
+    m_folders.release();
+    ++releases; // before the count drops: see openCounted
+    --heldDescriptors;
 }
 
 int Pass::openLanes() const
@@ -268,7 +315,8 @@ void Pass::closeLane(Lane &lane)
 {
     m_fs.close(lane.fd);
     lane.fd = -1;
-    --openLaneFiles;
+    ++releases; // before the count drops: see openCounted
+    --heldDescriptors;
 }
 
 // Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last

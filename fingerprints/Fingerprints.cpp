@@ -1,8 +1,12 @@
 #include "fingerprints/Fingerprints.h"
 
+#include "digest/InOrderDigest.h"
 #include "grid/CellStore.h"
 #include "platform/FileDialogs.h"
 #include "platform/StatusCodes.h"
+
+#include <algorithm>
+#include <vector>
 
 void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
 {
@@ -28,23 +32,45 @@ void ClearList(const TOpenDialog &dialog, CellStore &cells)
     WriteHeaderRow(cells);
 }
 
-void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine)
+namespace {
+
+// The rows' paths, read before the digests start: the worker threads read these copies, never
+// the cells, which only this thread touches.
+std::vector<QByteArray> pathsOf(const CellStore &cells)
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(size_t(std::max(cells.RowCount() - 1, 0)));
+    for (int row = 1; row < cells.RowCount(); ++row)
+        paths.push_back(cells.Cells(FileNameColumn, row));
+    return paths;
+}
+
+int threadsOr(int threads)
+{
+    return threads > 0 ? threads : processorCount();
+}
+
+// The command holds the window until the last row, as before; nothing is done while it waits.
+constexpr int WaitMs = 1000;
+
+} // namespace
+
+void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine, int threads)
 {
     // Many files side by side; each row's cell is written as soon as the rows above it are done.
     // The grid is painted again only once the command is over: one change for all the rows.
     const CellStore::DeferredChanges changes(cells);
-    MD5Batch batch(engine);
-    batch.digestFiles(
-        cells.RowCount() - 1,
-        [&cells](qsizetype i) { return cells.Cells(FileNameColumn, int(i) + 1); },
+    digestInOrder(
+        pathsOf(cells), threadsOr(threads), false,
         [&cells](qsizetype i, const FileDigest &file) {
             cells.SetCells(FingerprintColumn, int(i) + 1,
                            file.ok() ? FingerprintText(file.digest) : QByteArray());
-        });
+        },
+        [] {}, WaitMs, nullptr, engine);
 }
 
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
-                        MD5Batch::Engine engine)
+                        MD5Batch::Engine engine, int threads)
 {
     static const QByteArray ok = QByteArrayLiteral("OK");
     static const QByteArray nok = QByteArrayLiteral("NOK");
@@ -54,10 +80,8 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
     QString lastReason;
     // Only the status line is painted while Verify runs: one change of the grid for all rows.
     const CellStore::DeferredChanges changes(cells);
-    MD5Batch batch(engine);
-    batch.digestFiles(
-        cells.RowCount() - 1,
-        [&cells](qsizetype i) { return cells.Cells(FileNameColumn, int(i) + 1); },
+    digestInOrder(
+        pathsOf(cells), threadsOr(threads), false,
         [&](qsizetype i, const FileDigest &file) {
             const int row = int(i) + 1;
             const RowVerdict verdict = verdictOf(file, cells.Cells(FingerprintColumn, row));
@@ -74,5 +98,6 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             cells.SetCells(StatusColumn, row, nok);
             cells.SetStatusTip(row, lastReason);
             showErr(StatusCode::BadFingerprints);
-        });
+        },
+        [] {}, WaitMs, nullptr, engine);
 }

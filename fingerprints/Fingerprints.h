@@ -20,14 +20,18 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells);
 // open dialog returned at its last showing.
 void ClearList(const TOpenDialog &dialog, CellStore &cells);
 
+// Generate and Verify digest the files side by side by the batch pass with the given engine, on
+// threads threads (0: one per processor) while the calling thread waits; the cells are written
+// on the calling thread, row by row in order, each as soon as it and the rows above it are done.
+
 // Generate: writes the fingerprint text of each row's file into its Fingerprint cell, in row
-// order; a file that cannot be read gets an empty cell, never a digest-looking text. The files
-// are digested side by side by the batch pass with the given engine.
-void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::Engine::Automatic);
+// order; a file that cannot be read gets an empty cell, never a digest-looking text.
+void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine = MD5Batch::Engine::Automatic,
+                          int threads = 0);
 
 // Verify: marks each row "OK" when its file's fingerprint text equals the Fingerprint cell byte
 // for byte, and "NOK" otherwise, in row order, calling showErr(2) for every "NOK". A file that
 // cannot be read is "NOK" whatever the cell holds. A "NOK" Status cell's tool tip says what this
 // Verify found, in words that stay true afterwards; an "OK" one has none.
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
-                        MD5Batch::Engine engine = MD5Batch::Engine::Automatic);
+                        MD5Batch::Engine engine = MD5Batch::Engine::Automatic, int threads = 0);

@@ -1,7 +1,10 @@
 #include "app/AboutDlg.h"
 #include "app/ProgramValues.h"
+#include "app/WaitWin.h"
+#include "support/Contrast.h"
 #include "support/DarkTheme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -20,7 +23,9 @@ private slots:
     void keys();
     void closeButton();
     void shownTwiceSameTexts();
-    void blackTextOnWhiteInDarkTheme();
+    void colorsFromThePalette_data();
+    void colorsFromThePalette();
+    void splashTextsReadable();
 
 private:
     ProgramValues m_values;
@@ -139,26 +144,68 @@ void TestAboutDlg::shownTwiceSameTexts()
     QVERIFY(first.contains(QStringLiteral("Quorvid 3.4 for Windows")));
 }
 
-void TestAboutDlg::blackTextOnWhiteInDarkTheme()
+void TestAboutDlg::colorsFromThePalette_data()
 {
-    const DarkTheme theme;
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Qt's default light palette") << false;
+    QTest::addRow("a dark palette") << true;
+}
+
+void TestAboutDlg::colorsFromThePalette()
+{
+    // The box takes the palette's base and text colours, and each of its texts stands out from
+    // its ground by at least 4.5:1 in the picture of the box.
+    QFETCH(bool, dark);
+    std::optional<DarkTheme> theme;
+    if (dark)
+        theme.emplace();
     TAboutDialog about(m_values);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    // Every label is painted with its palette's text colour on the box's ground, which shows
-    // through it: black on white in every state of the box.
+    const QImage picture = about.grab().toImage();
+    const QColor base = QApplication::palette().color(QPalette::Base);
     const QList<QLabel *> labels = about.findChildren<QLabel *>();
     QVERIFY(labels.size() >= 8);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(about.palette().color(group, about.backgroundRole()), QColor(Qt::white));
-        for (const QLabel *label : labels) {
-            QVERIFY2(!label->autoFillBackground(), qPrintable(label->objectName()));
-            QCOMPARE(label->palette().color(group, label->foregroundRole()), QColor(Qt::black));
-        }
+    for (const QLabel *label : labels) {
+        if (label->objectName() == QLatin1String("AboutIco"))
+            continue;
+        const TextPixels shown = textPixels(picture, label->geometry());
+        QCOMPARE(QColor(shown.ground), base);
+        QVERIFY2(shown.contrast() >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                .arg(label->objectName(), QColor(shown.ink).name(),
+                                     QColor(shown.ground).name())
+                                .arg(shown.contrast(), 0, 'f', 2)));
     }
-    // The button follows the theme.
     auto *close = about.findChild<QPushButton *>(QStringLiteral("CloseBut"));
-    QCOMPARE(close->palette().color(close->foregroundRole()), DarkTheme::Ink);
+    QVERIFY(textPixels(picture, close->geometry().adjusted(3, 3, -3, -3)).contrast() >= 4.5);
+    QCOMPARE(relativeLuminance(base.rgb()) < 0.2, dark);
+}
+
+void TestAboutDlg::splashTextsReadable()
+{
+    // The splash's lines of text, as its picture is shown: each at least 4.5:1 on its ground.
+    TWaitDialog splash;
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    const QImage picture = splash.grab().toImage();
+    const struct
+    {
+        const char *what;
+        QRect area;
+    } texts[] = {
+        {"the name", {167, 54, 180, 40}},
+        {"the tag line", {167, 115, 160, 40}},
+        {"the maker", {300, 217, 120, 24}},
+        {"the copyright line", {21, 241, 140, 9}},
+    };
+    for (const auto &text : texts) {
+        const TextPixels shown = textPixels(picture, text.area);
+        QVERIFY2(shown.contrast() >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                .arg(QLatin1String(text.what), QColor(shown.ink).name(),
+                                     QColor(shown.ground).name())
+                                .arg(shown.contrast(), 0, 'f', 2)));
+    }
 }
 
 QTEST_MAIN(TestAboutDlg)

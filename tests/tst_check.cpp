@@ -66,26 +66,48 @@ QProcess *startCheck(QProcess &process, const QByteArrayList &args, const QByteA
     return &process;
 }
 
-Run check(const QByteArrayList &args, const QByteArray &folder = {})
+Run finished(QProcess &process, const QByteArray &input, int timeoutMs)
 {
-    QProcess process;
-    startCheck(process, args, folder);
+    process.write(input);
+    process.closeWriteChannel();
+    // A run that does not end in time, or ends by a signal, has status -1, and what it wrote.
     Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
+    const bool ended = process.waitForFinished(timeoutMs);
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    if (ended && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
     return run;
 }
 
-#ifndef Q_OS_WIN
-Run md5sum(const QByteArrayList &args, const QByteArray &folder)
+// The input goes to standard input, which is closed after it.
+Run check(const QByteArrayList &args, const QByteArray &folder = {}, const QByteArray &input = {})
 {
-    const Md5sumRun run = runMd5sum(argumentsOf(args), QFile::decodeName(folder));
+    QProcess process;
+    startCheck(process, args, folder);
+    return finished(process, input, 120000);
+}
+
+#ifndef Q_OS_WIN
+Run md5sum(const QByteArrayList &args, const QByteArray &folder, const QByteArray &input = {})
+{
+    const Md5sumRun run = runMd5sum(argumentsOf(args), QFile::decodeName(folder), input);
     return Run{run.status, run.out, run.err};
 }
 #endif
+
+// A POSIX shell script in folder, with the program as $QC.
+Run shell(const QByteArray &script, const QByteArray &folder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFile::decodeName(folder));
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    return finished(process, {}, 120000);
+}
 
 QByteArray summary(int ok, int nok, int notChecked)
 {
@@ -99,6 +121,101 @@ QStringList entriesOf(const QByteArray &folder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name);
 }
+
+// A name shown escaped (its line marked by a leading backslash) as it is. md5sum -c escapes only
+// names with a line break; we escape those with a backslash too.
+#ifndef Q_OS_WIN
+QByteArray unescapedLine(const QByteArray &line)
+{
+    if (!line.startsWith('\\'))
+        return line;
+    QByteArray plain;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (line.at(i) == '\\' && i + 1 < line.size()) {
+            const char next = line.at(++i);
+            plain += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            plain += line.at(i);
+        }
+    }
+    return plain;
+}
+#endif
+
+// md5sum -c's words for a row, and ours, as one form: "OK NAME" or "NOK NAME".
+#ifndef Q_OS_WIN
+QByteArrayList verdictsOfMd5sum(const QByteArray &out)
+{
+    QByteArrayList verdicts;
+    for (QByteArray line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        line = unescapedLine(line);
+        if (line.endsWith(": OK"))
+            verdicts << "OK " + line.chopped(4);
+        else if (line.endsWith(": FAILED open or read"))
+            verdicts << "NOK " + line.chopped(21);
+        else if (line.endsWith(": FAILED"))
+            verdicts << "NOK " + line.chopped(8);
+        else
+            verdicts << "? " + line;
+    }
+    return verdicts;
+}
+#endif
+
+#ifndef Q_OS_WIN
+QByteArrayList verdictsOfOurs(const QByteArray &out)
+{
+    static const QRegularExpression nok(QStringLiteral(
+        "^NOK (.*): (the file has changed|the file is missing|the file cannot be read: .*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QByteArrayList verdicts;
+    for (QByteArray line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        line = unescapedLine(line);
+        const QRegularExpressionMatch match = nok.match(QString::fromLocal8Bit(line));
+        if (line.startsWith("OK  "))
+            verdicts << "OK " + line.mid(4);
+        else if (match.hasMatch())
+            verdicts << "NOK " + match.captured(1).toLocal8Bit();
+        else
+            verdicts << "? " + line;
+    }
+    return verdicts;
+}
+#endif
+
+// The line numbers that md5sum -c --warn calls improperly formatted, or that we do not check:
+// the first number in each message that pattern matches.
+#ifndef Q_OS_WIN
+QList<int> badLines(const QByteArray &err, const QString &pattern)
+{
+    const QRegularExpression bad(pattern);
+    QList<int> lines;
+    for (const QByteArray &line : err.split('\n')) {
+        const QRegularExpressionMatch match = bad.match(QString::fromLocal8Bit(line));
+        if (match.hasMatch())
+            lines << match.captured(1).toInt();
+    }
+    return lines;
+}
+#endif
+
+#ifndef Q_OS_WIN
+QList<int> badLinesOfMd5sum(const QByteArray &err)
+{
+    return badLines(err, QStringLiteral(": (\\d+): improperly formatted MD5 checksum line$"));
+}
+#endif
+
+#ifndef Q_OS_WIN
+QList<int> badLinesOfOurs(const QByteArray &err)
+{
+    return badLines(err, QStringLiteral(": line (\\d+) is not a line of md5sum's format$"));
+}
+#endif
 
 #ifndef Q_OS_WIN
 // A bash script on a pseudo-terminal of its own, as a user runs it in a terminal window: the
@@ -164,6 +281,9 @@ public:
         }
         return true;
     }
+
+    // Reads what the terminal shows within about timeoutMs.
+    void readFor(int timeoutMs) { readSome(timeoutMs); }
 
     // Reads the terminal until the shell ends; its wait status, or -1 after the timeout.
     int waitForEnd(int timeoutMs = 60000)
@@ -261,6 +381,16 @@ private slots:
     void progressOnlyOnTerminal();
     void signalsAsShellsExpect_data();
     void threadShortageIsAnError();
+    void fewDescriptorsStillVerify();
+
+    void agreesWithMd5sum_data();
+    void agreesWithMd5sum();
+    void md5sumLinesAsMd5sumReadsThem_data();
+    void md5sumLinesAsMd5sumReadsThem();
+    void createLeavesTheListOut_data();
+    void createLeavesTheListOut();
+    void standardStreams();
+    void progressCountsBytesOfALargeFile();
     void listsThatWaitNeverEndOrGrowTooLarge_data();
     void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
@@ -465,6 +595,15 @@ void TestCheck::exitStatus_data()
     QTest::addRow("--warn after --status speaks again")
         << QByteArrayList{"--status", "-w", "DIR/good.fpt"} << 0
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("--ignore-missing leaves a missing file out")
+        << QByteArrayList{"--ignore-missing", "DIR/some.fpt"} << 0
+        << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    QTest::addRow("--ignore-missing with every file missing")
+        << QByteArrayList{"--ignore-missing", "DIR/gone.fpt", "DIR/none.fpt", "DIR/good.fpt"}
+        << 2 << QByteArray("OK  DIR/a.txt\n")
+        << "quorvid-check: DIR/gone.fpt: No such file or directory\n"
+           "quorvid-check: DIR/none.fpt: no file was verified\n" +
+               summary(1, 0, 0);
     QTest::addRow("-z ends lines with NUL, names unescaped")
         << QByteArrayList{"-z", "DIR/odd.fpt"} << 0
         << QByteArray("OK  DIR/back\\slash") + '\0' << summary(1, 0, 0);
@@ -484,6 +623,8 @@ void TestCheck::exitStatus()
     writeFile(path("bad.fpt"), Hello + "+e.txt\r\n");
     writeFile(path("back\\slash"), "hello");
     writeFile(path("odd.fpt"), Hello + "+back\\slash\r\n");
+    writeFile(path("some.fpt"), Hello + "+gone.txt\r\n" + Hello + "+a.txt\r\n");
+    writeFile(path("none.fpt"), Hello + "+gone.txt\r\n");
     for (QByteArray &arg : args)
         arg.replace("DIR", m_folder);
 
@@ -1002,7 +1143,7 @@ void TestCheck::signalsAsShellsExpect()
 void TestCheck::threadShortageIsAnError()
 {
 #ifdef Q_OS_WIN
-    QSKIP("POSIX case: thread limits (RLIMIT_NPROC) and /proc");
+    QSKIP("POSIX case: thread limits and /proc");
 #else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
@@ -1046,26 +1187,19 @@ void TestCheck::threadShortageIsAnError()
         const QByteArray script = "ulimit -s 8192 && ulimit -v " +
                                   QByteArray::number(ownKiB + extra) +
                                   " && exec \"$QC\" -q -j 8 many/list.fpt";
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QFile::decodeName(m_folder));
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-        QVERIFY(process.waitForFinished(60000));
-        const QByteArray err = process.readAllStandardError();
+        const Run run = shell(script, m_folder);
+        const QByteArray &err = run.err;
         const QByteArray what = "limit +" + QByteArray::number(extra) + " KiB: " + err;
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit, what);
+        QVERIFY2(run.status != -1, what);
         // Too small for the libraries to load: the program's own code never ran.
         if (err.contains("error while loading shared libraries") || err.startsWith("libgomp: "))
             continue;
-        if (process.exitCode() == 0) {
-            QVERIFY2(err.isEmpty() && process.readAllStandardOutput().isEmpty(), what);
+        if (run.status == 0) {
+            QVERIFY2(err.isEmpty() && run.out.isEmpty(), what);
             passed = true;
             continue;
         }
-        QVERIFY2(process.exitCode() == 2, what);
+        QVERIFY2(run.status == 2, what);
         const QRegularExpression started(
             QStringLiteral("^quorvid-check: cannot start 8 threads \\(\\d started\\): "
                            "Resource temporarily unavailable; -j asks for fewer\n$"));
@@ -1079,6 +1213,307 @@ void TestCheck::threadShortageIsAnError()
     QVERIFY(partlyStarted);
     QVERIFY(passed);
 #endif
+}
+
+enum class ListMaker { Md5sum, Md5sumTag, Ours, OursTag };
+Q_DECLARE_METATYPE(ListMaker)
+
+void TestCheck::agreesWithMd5sum_data()
+{
+    QTest::addColumn<ListMaker>("maker");
+    QTest::addColumn<bool>("throughInput");
+
+    QTest::addRow("md5sum's lines on standard input") << ListMaker::Md5sum << true;
+    QTest::addRow("md5sum --tag lines in a file") << ListMaker::Md5sumTag << false;
+    QTest::addRow("our --tag lines read by md5sum -c") << ListMaker::OursTag << false;
+    QTest::addRow("our lines on standard input") << ListMaker::Ours << true;
+}
+
+// The same list, the same files, the same options: the same verdicts and the same status, as the
+// files change and go missing.
+void TestCheck::agreesWithMd5sum()
+{
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
+    QFETCH(ListMaker, maker);
+    QFETCH(bool, throughInput);
+    const QByteArray folder = path("set");
+    const QByteArrayList names{"a.txt", "b.txt", "c.txt", "sp ace", "back\\slash", "new\nline"};
+    for (const QByteArray &name : names)
+        writeFile(folder + '/' + name, "content of " + name);
+
+    QByteArray list;
+    if (maker == ListMaker::Md5sum || maker == ListMaker::Md5sumTag) {
+        const Run made =
+            md5sum((maker == ListMaker::Md5sumTag ? QByteArrayList{"--tag"} : QByteArrayList{}) +
+                       names,
+                   folder);
+        QCOMPARE(made.status, 0);
+        list = made.out;
+    } else {
+        QByteArrayList args{"--md5sum", "--create", "-q", "-"};
+        if (maker == ListMaker::OursTag)
+            args.insert(1, "--tag");
+        const Run made = check(args + names, folder);
+        QCOMPARE(made.status, 0);
+        list = made.out;
+    }
+    QCOMPARE(list.count('\n'), names.size()); // the newline in a name is written escaped
+    writeFile(folder + "/sums", list);
+
+    const QList<QByteArrayList> optionSets{
+        {}, {"--ignore-missing"}, {"--status"}, {"--status", "--ignore-missing"}};
+    auto compareAll = [&](const char *state) {
+        for (const QByteArrayList &options : optionSets) {
+            const QByteArray where = QByteArray(state) + ", options: " + options.join(' ');
+            const QByteArray operand = throughInput ? "-" : "sums";
+            const QByteArray input = throughInput ? list : QByteArray();
+            const Run theirs = md5sum(QByteArrayList{"-c"} + options + QByteArrayList{operand},
+                                      folder, input);
+            const Run ours =
+                check(QByteArrayList{"--md5sum"} + options + QByteArrayList{operand}, folder,
+                      input);
+            QVERIFY2(theirs.status >= 0 && ours.status >= 0, where);
+            QVERIFY2(ours.status == theirs.status,
+                     where + ": ours " + QByteArray::number(ours.status) + ", md5sum's " +
+                         QByteArray::number(theirs.status));
+            QVERIFY2(verdictsOfOurs(ours.out) == verdictsOfMd5sum(theirs.out),
+                     where + "\nours:\n" + ours.out + "md5sum's:\n" + theirs.out);
+            if (options.contains("--status"))
+                QVERIFY2(ours.out.isEmpty() && ours.err.isEmpty(), where + ": " + ours.err);
+        }
+    };
+    compareAll("as made");
+    writeFile(folder + "/b.txt", "changed");
+    QVERIFY(QFile::remove(QFile::decodeName(folder + "/c.txt")));
+    writeFile(folder + "/new\nline", "changed too");
+    compareAll("one missing, two changed");
+    for (const QByteArray &name : names)
+        QFile::remove(QFile::decodeName(folder + '/' + name));
+    compareAll("all missing");
+#endif
+}
+
+void TestCheck::md5sumLinesAsMd5sumReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    const QByteArray h = "5d41402abc4b2a76b9719d911017c592"; // "hello"
+    const QByteArray x = "00000000000000000000000000000000";
+
+    QTest::addRow("leading blanks and tabs") << "  " + h + "  a\n\t" + h + " *b\n";
+    QTest::addRow("BSD lines") << "MD5 (a) = " + h + "\nMD5(b)=" + h + "\n  MD5 (a)b) = " + h +
+                                      "\nMD5 (a)\t=\t" + h.toUpper() + "\nMD5 (b) = " + x + '\n';
+    QTest::addRow("BSD line with an escaped name") << "\\MD5 (c\\\\d) = " + h + "\nMD5 (c\\d) = " +
+                                                          h + '\n';
+    QTest::addRow("BSD lines not in the format")
+        << "MD5 (a) = " + h + " \nMD5  (a) = " + h + "\nmd5 (a) = " + h + "\nMD5 (a) " + h +
+               "\nMD5 (a) = " + h + '\n';
+    QTest::addRow("a bare name first: later names keep their blanks")
+        << h + " a\n" + h + "  b\n" + h + " \tb\n";
+    QTest::addRow("a mode character first: a bare name is not in the format")
+        << h + "  b\n" + h + " a\n" + h + "\ta\n";
+    QTest::addRow("tab after the digest") << h + "\ta\n" + h + "\t*b\n";
+    QTest::addRow("CR LF lines") << h + "  a\r\nMD5 (b) = " + h + "\r\n";
+    QTest::addRow("a # after blanks is no comment") << "  # note\n# note\n" + h + "  a\n";
+    QTest::addRow("missing and changed") << h + "  gone\n" + x + "  a\n" + h + "  b\n";
+    QTest::addRow("only comments") << QByteArray("# one\n\n# two\n");
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("only lines not in the format") << QByteArray("hello\nMD5 (a)\n");
+}
+
+// Which lines are read, what they say, and the status, against md5sum -c itself. Our one
+// difference: a line not in the format always makes the status 1.
+void TestCheck::md5sumLinesAsMd5sumReadsThem()
+{
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
+    QFETCH(QByteArray, list);
+    const QByteArray folder = path("md5");
+    for (const char *name : {"a", "b", "a)b", " a", "c\\d"})
+        writeFile(folder + '/' + name, "hello");
+    writeFile(folder + "/sums", list);
+
+    const Run theirs = md5sum({"-c", "--warn", "sums"}, folder);
+    const Run ours = check({"--md5sum", "sums"}, folder);
+    QCOMPARE(verdictsOfOurs(ours.out), verdictsOfMd5sum(theirs.out));
+    QCOMPARE(badLinesOfOurs(ours.err), badLinesOfMd5sum(theirs.err));
+    if (theirs.err.contains("no properly formatted checksum lines found")) {
+        QVERIFY2(ours.err.contains("quorvid-check: sums: no properly formatted MD5 checksum lines "
+                                   "found\n"),
+                 ours.err);
+        QCOMPARE(theirs.status, 1);
+        QCOMPARE(ours.status, 1);
+    } else if (!badLinesOfOurs(ours.err).isEmpty()) {
+        QCOMPARE(ours.status, 1);
+    } else {
+        QCOMPARE(ours.status, theirs.status);
+    }
+#endif
+}
+
+void TestCheck::createLeavesTheListOut_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::addRow("our list among the files of *")
+        << QByteArray("exec \"$QC\" --create week.fpt *") << QByteArray("week.fpt")
+        << Hello + "+a.txt\r\n" + HelloBang + "+b.txt\r\n";
+    QTest::addRow("our list named by another path")
+        << QByteArray("exec \"$QC\" --create week.fpt ./week.fpt b.txt $PWD/week.fpt")
+        << QByteArray("week.fpt") << HelloBang + "+b.txt\r\n";
+    QTest::addRow("an md5sum list among the files of *")
+        << QByteArray("exec \"$QC\" --md5sum --create sums.md5 *") << QByteArray("sums.md5")
+        << QByteArray("5d41402abc4b2a76b9719d911017c592  a.txt\n"
+                      "5a8dd3ad0756a93ded72b823b19dd877  b.txt\n");
+}
+
+// A list never holds itself: its old fingerprint would fail the very next check.
+void TestCheck::createLeavesTheListOut()
+{
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, expected);
+    const QByteArray folder = path("set");
+    writeFile(folder + "/a.txt", "hello");
+    writeFile(folder + "/b.txt", "hello!");
+    writeFile(folder + '/' + list, "the previous list");
+
+    const Run made = shell(script, folder);
+    QCOMPARE(made.err, "quorvid-check: " + list +
+                           ": left out of itself: a list never holds its own fingerprint\n" +
+                           QByteArray::number(expected.count('\n')) +
+                           (expected.count('\n') == 1 ? " file in " : " files in ") + list + '\n');
+    QCOMPARE(made.status, 0);
+    QCOMPARE(readFile(folder + '/' + list), expected);
+
+    const bool md5sumList = list.endsWith(".md5");
+    const Run verified = check(md5sumList ? QByteArrayList{"--md5sum", "-q", list}
+                                          : QByteArrayList{"-q", list},
+                               folder);
+    QCOMPARE(verified.out, QByteArray());
+    QCOMPARE(verified.status, 0);
+    if (md5sumList)
+        QCOMPARE(md5sum({"-c", "--quiet", list}, folder).status, 0);
+#endif
+}
+
+// "-" is standard input for a list to verify and standard output for a new one; its names are
+// taken from the current folder.
+void TestCheck::standardStreams()
+{
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it; and a sparse 16 GiB file");
+#else
+    const Run made = check({"--create", "-", "a.txt", "./e.txt"}, m_folder);
+    QCOMPARE(made.out, Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n");
+    QCOMPARE(made.err, QByteArray("2 files in -\n"));
+    QCOMPARE(made.status, 0);
+    QVERIFY(!QFile::exists(QFile::decodeName(path("-"))));
+
+    const Run verified = check({"-"}, m_folder, made.out);
+    QCOMPARE(verified.out, QByteArray("OK  a.txt\nOK  e.txt\n"));
+    QCOMPARE(verified.status, 0);
+    const Run elsewhere = check({"-q", "-"}, m_folder + "/sub", made.out);
+    QCOMPARE(elsewhere.out, QByteArray("NOK a.txt: the file is missing\n"
+                                       "NOK e.txt: the file is missing\n"));
+
+    const Run sums = check({"--md5sum", "--create", "-", "a.txt", "sub/../e.txt"}, m_folder);
+    QCOMPARE(sums.out, QByteArray("5d41402abc4b2a76b9719d911017c592  a.txt\n"
+                                  "d41d8cd98f00b204e9800998ecf8427e  sub/../e.txt\n"));
+    QCOMPARE(md5sum({"-c", "--quiet", "-"}, m_folder, sums.out).status, 0);
+    const Run read = check({"--md5sum", "-"}, m_folder, sums.out);
+    QCOMPARE(read.out, QByteArray("OK  a.txt\nOK  sub/../e.txt\n"));
+    QCOMPARE(read.status, 0);
+
+    // An empty standard input is an empty list.
+    const Run nothing = check({"-"}, m_folder, QByteArray());
+    QCOMPARE(nothing.err, "quorvid-check: -: the list holds no rows\n" + summary(0, 0, 0));
+    QCOMPARE(nothing.status, 1);
+#endif
+}
+
+// Within one large file the progress line counts the bytes read, with the rate and time left.
+void TestCheck::progressCountsBytesOfALargeFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a pseudo-terminal and a sparse 16 GiB file");
+#else
+    QVERIFY(!writeSparse(path("huge"), qint64(16) << 30).isEmpty());
+    writeFile(path("huge.fpt"), Hello + "+huge\r\n");
+    TerminalShell shell("exec \"$QC\" -j 1 huge.fpt", m_folder);
+    QVERIFY(shell.started());
+
+    static const QRegularExpression line(QStringLiteral(
+        "^0/1 files, ([0-9.]+) (B|KiB|MiB|GiB) of 16\\.0 GiB, [0-9.]+ (B|KiB|MiB|GiB)/s, "
+        "[0-9:]+ left"));
+    auto counts = [&] {
+        QList<double> bytes;
+        for (const QByteArray &part : shell.output().split('\r')) {
+            const QRegularExpressionMatch match = line.match(QString::fromLatin1(part));
+            if (!match.hasMatch())
+                continue;
+            const QStringList units{QStringLiteral("B"), QStringLiteral("KiB"),
+                                    QStringLiteral("MiB"), QStringLiteral("GiB")};
+            bytes << match.captured(1).toDouble() *
+                         double(qint64(1) << (10 * units.indexOf(match.captured(2))));
+        }
+        return bytes;
+    };
+    // Three lines with more bytes each time, while no file is done.
+    auto growing = [&] {
+        shell.readFor(50);
+        const QList<double> bytes = counts();
+        int rises = 0;
+        for (qsizetype i = 1; i < bytes.size(); ++i)
+            rises += bytes[i] > bytes[i - 1];
+        return rises >= 2;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(growing(), shell.output(), 60000);
+    shell.type("\x03");
+    const int status = shell.waitForEnd();
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+#endif
+}
+
+// Descriptors are the program's own: with few of them, every file is still read and none is
+// called unreadable; with none left for a file at all, the run says so and ends with status 2.
+void TestCheck::fewDescriptorsStillVerify()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizers' checks open descriptors of their own");
+#endif
+    QByteArray list;
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i);
+        writeFile(path("many/" + name), "hello");
+        list += Hello + '+' + name + "\r\n";
+    }
+    writeFile(path("many/list.fpt"), list);
+    bool passed = false;
+    // The limits count the descriptors that the shell hands on as well.
+    for (const char *limit : {"4", "5", "6", "8", "12", "16"}) {
+        const Run run = shell(QByteArray("ulimit -n ") + limit +
+                                  " && exec \"$QC\" -q -j 4 many/list.fpt",
+                              m_folder);
+        const QByteArray what = QByteArray("ulimit -n ") + limit + ": " + run.out.left(200) + run.err;
+        if (run.err.contains("error while loading shared libraries"))
+            continue;
+        QVERIFY2(run.out.isEmpty(), what);
+        if (run.status == 0) {
+            QVERIFY2(run.err.isEmpty(), what);
+            passed = true;
+        } else {
+            QVERIFY2(run.status == 2 && run.err.endsWith(": Too many open files\n"), what);
+        }
+    }
+    QVERIFY(passed);
 }
 
 void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()

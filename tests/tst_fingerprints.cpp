@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -271,11 +272,17 @@ Q_DECLARE_METATYPE(MD5Batch::Engine)
 
 namespace {
 
+// The digests run on worker threads while the command waits; what the cells show must not
+// depend on how many.
 void addEngines()
 {
     QTest::addColumn<MD5Batch::Engine>("engine");
-    QTest::addRow("fastest engine") << MD5Batch::Engine::Automatic;
-    QTest::addRow("scalar engine") << MD5Batch::Engine::Scalar;
+    QTest::addColumn<int>("threads");
+    QTest::addRow("fastest engine, 1 thread") << MD5Batch::Engine::Automatic << 1;
+    QTest::addRow("fastest engine, 4 threads") << MD5Batch::Engine::Automatic << 4;
+    QTest::addRow("fastest engine, more threads than files") << MD5Batch::Engine::Automatic << 200;
+    QTest::addRow("scalar engine, 1 thread") << MD5Batch::Engine::Scalar << 1;
+    QTest::addRow("scalar engine, 4 threads") << MD5Batch::Engine::Scalar << 4;
 }
 
 // For each showErr call, the last row whose Status cell Verify had written by then.
@@ -286,6 +293,7 @@ struct MarkedRows
     void operator()(int code)
     {
         QCOMPARE(code, 2);
+        QCOMPARE(QThread::currentThread(), cells.thread()); // never from a worker
         int last = 0;
         for (int row = 1; row < cells.RowCount(); ++row)
             if (cells.Cells(StatusColumn, row) != "old")
@@ -307,6 +315,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     QSKIP("POSIX case: FIFOs, link loops, /proc and /dev");
 #else
     QFETCH(MD5Batch::Engine, engine);
+    QFETCH(int, threads);
     const QTemporaryDir scratch;
     const QString dir = scratch.path();
     auto at = [&dir](const char *name) {
@@ -353,7 +362,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         cells.SetCells(FingerprintColumn, i + 1, rows[i].fingerprint);
         cells.SetCells(FileNameColumn, i + 1, rows[i].path);
     }
-    GenerateFingerprints(cells, engine);
+    GenerateFingerprints(cells, engine, threads);
     QCOMPARE(cells.Cells(FingerprintColumn, 3), QByteArray()); // nothing for a missing file
     for (int i = 0; i < rows.size(); ++i) {
         cells.SetCells(StatusColumn, i + 1, "old");
@@ -364,7 +373,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     writeFile(dir + QStringLiteral("/changed"), "after!");
 
     MarkedRows marked{cells, {}};
-    VerifyFingerprints(cells, std::ref(marked), engine);
+    VerifyFingerprints(cells, std::ref(marked), engine, threads);
 
     QList<int> nokRows;
     for (int i = 0; i < rows.size(); ++i) {
@@ -379,7 +388,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     // Verified again once every file reads as it did: the tips go with the reasons.
     writeFile(dir + QStringLiteral("/changed"), "before");
     VerifyFingerprints(
-        cells, [](int) {}, engine);
+        cells, [](int) {}, engine, threads);
     QCOMPARE(cells.Cells(StatusColumn, 2), QByteArray("OK"));
     QCOMPARE(cells.StatusTip(2), QString());
     QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file was missing"));
@@ -387,7 +396,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     // A missing file that comes back changed: its tip is replaced.
     writeFile(dir + QStringLiteral("/gone"), "not empty");
     VerifyFingerprints(
-        cells, [](int) {}, engine);
+        cells, [](int) {}, engine, threads);
     QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
     QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
 #endif
@@ -403,6 +412,7 @@ void TestFingerprints::manyFilesInRowOrder()
     // More files than lanes, large ones among small ones and failures between them, each row
     // compared with the single-file engine.
     QFETCH(MD5Batch::Engine, engine);
+    QFETCH(int, threads);
     const QTemporaryDir scratch;
     const QString dir = scratch.path();
     QList<QByteArray> paths;
@@ -424,7 +434,7 @@ void TestFingerprints::manyFilesInRowOrder()
     for (int i = 0; i < paths.size(); ++i)
         cells.SetCells(FileNameColumn, i + 1, paths[i]);
 
-    GenerateFingerprints(cells, engine);
+    GenerateFingerprints(cells, engine, threads);
     for (int i = 0; i < paths.size(); ++i)
         QCOMPARE(cells.Cells(FingerprintColumn, i + 1),
                  ReferenceFingerprint(paths[i]).value_or(QByteArray()));
@@ -441,7 +451,7 @@ void TestFingerprints::manyFilesInRowOrder()
         }
     }
     MarkedRows marked{cells, {}};
-    VerifyFingerprints(cells, std::ref(marked), engine);
+    VerifyFingerprints(cells, std::ref(marked), engine, threads);
     QCOMPARE(marked.atCalls, nokRows);
     for (int row = 1; row < cells.RowCount(); ++row)
         QCOMPARE(cells.Cells(StatusColumn, row),

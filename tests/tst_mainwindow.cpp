@@ -3,6 +3,7 @@
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
+#include "support/Contrast.h"
 #include "support/DarkTheme.h"
 #include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
@@ -77,7 +78,8 @@ private slots:
     void columnRuleUndoesDividerDoubleClick_data();
     void columnRuleUndoesDividerDoubleClick();
     void headerRowIs24High();
-    void blackTextOnWhiteInDarkTheme();
+    void colorsFromThePalette_data();
+    void colorsFromThePalette();
     void toolBarPicturesInsideFrames();
     void longCellsShownCheaplyAndSavedWhole();
     void longNameEditedInPlace_data();
@@ -230,7 +232,8 @@ void TestMainWindow::toolBar()
     QCOMPARE(button->accessibleName(), hint);
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
-    QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(24, 24)}); // its own picture
+    // Its own picture, and the same drawn at twice the size.
+    QCOMPARE(button->icon().availableSizes(), (QList<QSize>{QSize(24, 24), QSize(48, 48)}));
     QVERIFY(!button->icon().isNull());
 }
 
@@ -697,63 +700,127 @@ void TestMainWindow::headerRowIs24High()
              24);
 }
 
-void TestMainWindow::blackTextOnWhiteInDarkTheme()
+void TestMainWindow::colorsFromThePalette_data()
 {
-    const DarkTheme theme;
-    auto window = m_fx->makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    TSortGrid *grid = window->SortGrid1();
-    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor); // the editor that is always open
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Qt's default light palette") << false;
+    QTest::addRow("a dark palette") << true;
+}
 
-    // The cells are painted with the grid's palette on its viewport's ground; the editor with
-    // its own palette. Each pair is black on white in every state of the window.
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(grid->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(grid->viewport()->palette().color(group, grid->viewport()->backgroundRole()),
-                 QColor(Qt::white));
-        QCOMPARE(editor->palette().color(group, QPalette::Text), QColor(Qt::black));
-        QCOMPARE(editor->palette().color(group, QPalette::Base), QColor(Qt::white));
+void TestMainWindow::colorsFromThePalette()
+{
+    // The window as a user has it, with every kind of text in it, in a light and a dark scheme:
+    // the grid takes the palette's base and text colours, and every text stands out from its
+    // ground by at least 4.5:1 in the picture of the window.
+    QFETCH(bool, dark);
+    std::optional<DarkTheme> theme;
+    if (dark)
+        theme.emplace();
+    WindowFixture fx;
+    const QList<QByteArray> files = {writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+                                     writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
+    fx.chooser.answer(files);
+    auto window = fx.makeWindow();
+    window->findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("GenerateFingerprints1"))->trigger();
+    writeFile(QFile::decodeName(files[1]), "changed");
+    window->findChild<QAction *>(QStringLiteral("VerifyFingerprints1"))->trigger();
+    QVERIFY(showAsUsed(*window));
+    TSortGrid *grid = window->SortGrid1();
+    QCOMPARE(grid->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(grid->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+
+    // The open editor's text as typed, not as selected: a selection takes the palette's
+    // highlight colours, which are the desktop's to choose.
+    QLineEdit *editor = shownEditor(*grid);
+    QVERIFY(editor);
+    editor->deselect();
+    QCoreApplication::processEvents();
+    const QImage picture = window->grab().toImage();
+    const auto in = [&](const QWidget *widget, const QRect &rect) {
+        return QRect(widget->mapTo(window.get(), rect.topLeft()), rect.size());
+    };
+    struct Text
+    {
+        const char *what;
+        QRect area;
+    };
+    QList<Text> texts;
+    for (int col = 0; col < 3; ++col) {
+        texts.append({"header", in(grid->horizontalHeader()->viewport(),
+                                  QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
+                                        grid->columnWidth(col), 24))});
+        for (int row = 0; row < 2; ++row)
+            texts.append({"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
     }
-    // Everything else follows the theme: the window, the header row, the status line.
-    QCOMPARE(window->palette().color(QPalette::Window), DarkTheme::Ground);
-    QCOMPARE(grid->horizontalHeader()->palette().color(QPalette::ButtonText), DarkTheme::Ink);
-    auto *status = window->findChild<QLabel *>(QStringLiteral("StatusText"));
-    QCOMPARE(status->palette().color(status->foregroundRole()), DarkTheme::Ink);
+    texts.append({"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
+                                    window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
+    const QMenuBar *menus = window->menuBar();
+    texts.append({"menu bar", in(menus, menus->actionGeometry(menus->actions().first()))});
+    for (const Text &text : texts) {
+        const TextPixels shown = textPixels(picture, text.area);
+        QVERIFY2(shown.contrast() >= 4.5,
+                 qPrintable(QStringLiteral("%1 at %2,%3: %4 on %5, %6:1")
+                                .arg(QLatin1String(text.what))
+                                .arg(text.area.x())
+                                .arg(text.area.y())
+                                .arg(QColor(shown.ink).name(), QColor(shown.ground).name())
+                                .arg(shown.contrast(), 0, 'f', 2)));
+    }
+    // A cell that is not current shows the palette's base as its ground: dark in a dark scheme.
+    const TextPixels cell = textPixels(picture, texts.at(1).area); // Status of row 1, "OK"
+    QCOMPARE(QColor(cell.ground), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(relativeLuminance(cell.ground) < 0.2, dark);
 }
 
 void TestMainWindow::toolBarPicturesInsideFrames()
 {
+    // Each button shows its 24 x 24 picture pixel for pixel, not scaled (which would blend its
+    // 16 colours into many), inside a frame of one pixel that the picture leaves alone, pressed
+    // or not. For a screen of two device pixels to a pixel, the icon gives the picture drawn at
+    // 48 x 48.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    for (const char *name : {"ButSelect", "ButLoad", "ButGenerate", "ButVerify"}) {
+    const QList<std::pair<const char *, const char *>> buttons = {
+        {"ButSelect", "select"}, {"ButLoad", "load"}, {"ButGenerate", "generate"},
+        {"ButVerify", "verify"}};
+    for (const auto &[name, picture] : buttons) {
         auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
         QCOMPARE(button->size(), QSize(26, 26));
-        // Where the style draws the picture: centred in the button's bevel less its frame,
-        // shifted while pressed.
-        QStyleOptionToolButton option;
-        option.initFrom(button);
-        option.rect = button->rect();
-        option.subControls = QStyle::SC_ToolButton;
-        option.toolButtonStyle = button->toolButtonStyle();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QStyle *style = button->style();
-        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        const QRect contents =
-            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, button)
-                .adjusted(frame, frame, -frame, -frame);
-        const QSize picture = button->icon().actualSize(button->iconSize());
-        const QRect drawn =
-            QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, picture, contents);
-        const QPoint shift(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, button),
-                           style->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, button));
-        // A pixel clear of the frame, pressed or not.
-        const QRect clear = contents.adjusted(1, 1, -1, -1);
-        QVERIFY2(clear.contains(drawn) && clear.contains(drawn.translated(shift)), name);
-        QVERIFY2(picture.width() >= 16, name); // still a picture, not a dot
+        const QImage own = QImage(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(picture)))
+                               .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(own.size(), QSize(24, 24));
+        for (bool pressed : {false, true}) {
+            button->setDown(pressed);
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown.size(), QSize(26, 26));
+            int differing = 0; // of the picture's pixels that are not transparent
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x)
+                    if (qAlpha(own.pixel(x, y)) != 0 && shown.pixel(x + 1, y + 1) != own.pixel(x, y))
+                        ++differing;
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(differing)));
+            // The frame: one colour along the top and left, another along the bottom and
+            // right, swapped when pressed, and no pixel of the picture on it.
+            const QPalette &colours = button->palette();
+            const QRgb light = colours.color(QPalette::Light).rgb();
+            const QRgb dark = colours.color(QPalette::Dark).rgb();
+            for (int i = 0; i < 25; ++i) {
+                QCOMPARE(shown.pixel(i, 0), pressed ? dark : light);
+                QCOMPARE(shown.pixel(0, i), pressed ? dark : light);
+                QCOMPARE(shown.pixel(25, i + 1), pressed ? light : dark);
+                QCOMPARE(shown.pixel(i + 1, 25), pressed ? light : dark);
+            }
+        }
+        button->setDown(false);
+        const QPixmap twice = button->icon().pixmap(QSize(24, 24), 2.0);
+        QCOMPARE(twice.size(), QSize(48, 48));
+        QCOMPARE(twice.toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/pictures/%1@2x.xpm").arg(QLatin1String(picture)))
+                     .convertToFormat(QImage::Format_ARGB32));
     }
 }
 

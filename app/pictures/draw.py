@@ -78,10 +78,17 @@ FONT_SOURCE = {
 
 
 class Canvas:
+    k = 1  # device pixels to a picture pixel
+
     def __init__(self, width, height, background=NONE):
         self.width = width
         self.height = height
         self.px = [[background] * width for _ in range(height)]
+
+    @property
+    def fine(self):
+        """The canvas of device pixels: this one."""
+        return self
 
     def set(self, x, y, c):
         if 0 <= x < self.width and 0 <= y < self.height and c != NONE:
@@ -198,6 +205,68 @@ class Canvas:
         return png(self.width, self.height, rows)
 
 
+class Scaled:
+    """A picture drawn k times its size for screens of k device pixels to a pixel, addressed in
+    the coordinates of the picture at its own size. Lines, discs and polygons are drawn on the
+    finer grid, so their edges are finer; rectangles, text and sprites cover k x k pixels each."""
+
+    def __init__(self, width, height, k, background=NONE):
+        self.k = k
+        self.width, self.height = width, height
+        self.fine = Canvas(width * k, height * k, background)
+
+    def set(self, x, y, c):
+        k = self.k
+        self.fine.rect(x * k, y * k, x * k + k - 1, y * k + k - 1, c)
+
+    def get(self, x, y):
+        return self.fine.get(x * self.k, y * self.k)
+
+    def rect(self, x0, y0, x1, y1, c):
+        k = self.k
+        self.fine.rect(x0 * k, y0 * k, x1 * k + k - 1, y1 * k + k - 1, c)
+
+    def line(self, x0, y0, x1, y1, c, pen=1):
+        k = self.k
+        self.fine.line(x0 * k, y0 * k, x1 * k, y1 * k, c, pen * k)
+
+    def disc(self, cx, cy, r, c):
+        self.fine.disc(cx * self.k, cy * self.k, r * self.k, c)
+
+    def polygon(self, points, c):
+        self.fine.polygon([(x * self.k, y * self.k) for x, y in points], c)
+
+    def arc(self, cx, cy, rx, ry, start, end, c):
+        k = self.k
+        steps = max(16, int((end - start) * max(rx, ry) * k / 8))
+        for i in range(steps + 1):
+            a = math.radians(start + (end - start) * i / steps)
+            x, y = cx + rx * math.cos(a), cy + ry * math.sin(a)
+            self.fine.rect(round(x * k), round(y * k), round(x * k) + k - 1, round(y * k) + k - 1, c)
+
+    def sprite(self, x, y, rows):
+        Canvas.sprite(self, x, y, rows)
+
+    def outline(self, inside, c):
+        """An outline as wide as a pixel of the picture: k device pixels."""
+        self.fine.outline(inside, c)
+        for _ in range(self.k - 1):
+            self.fine.outline(set(inside) | {c}, c)
+
+    def text(self, x, y, s, c, scale=1):
+        return Canvas.text(self, x, y, s, c, scale)
+
+    def to_xpm(self, name):
+        return self.fine.to_xpm(name)
+
+    def to_png(self):
+        return self.fine.to_png()
+
+
+def canvas(width, height, k, background=NONE):
+    return Canvas(width, height, background) if k == 1 else Scaled(width, height, k, background)
+
+
 def text_width(s, scale=1):
     return sum((len(FONT_SOURCE[ch][0]) + 1) * scale for ch in s) - scale
 
@@ -280,8 +349,8 @@ PLUS_24 = [
 ]
 
 
-def draw_splash():
-    cv = Canvas(432, 259, "b")
+def draw_splash(k=1):
+    cv = canvas(432, 259, k, "b")
     dither(cv, 0, 0, 431, 199, "b", "k")
     cv.rect(0, 200, 431, 258, "k")
     cv.rect(0, 200, 431, 201, "c")
@@ -310,12 +379,12 @@ def draw_splash():
     cv.text(164, 134, "fingerprints", "w", scale=2)
     maker = "Kelmaris"
     cv.text(411 - text_width(maker, 3), 214, maker, "l", scale=3)
-    cv.text(18, 238, "Copyright (C) 2026 Kelmaris", "d")
+    cv.text(18, 238, "Copyright (C) 2026 Kelmaris", "l")
     return cv
 
 
-def draw_select():
-    cv = Canvas(24, 24)
+def draw_select(k=1):
+    cv = canvas(24, 24, k)
     page(cv, 1, 1, 14, 18, 4, body="l", flap="d")
     page(cv, 5, 4, 18, 21, 4)
     for y in range(10, 19, 2):
@@ -324,8 +393,8 @@ def draw_select():
     return cv
 
 
-def draw_load():
-    cv = Canvas(24, 24)
+def draw_load(k=1):
+    cv = canvas(24, 24, k)
     # Back of the folder.
     cv.polygon([(1, 5), (8, 5), (10, 7), (20, 7), (20, 21), (1, 21)], "n")
     cv.line(1, 5, 8, 5, "k")
@@ -348,23 +417,25 @@ def draw_load():
     return cv
 
 
-def draw_generate():
-    cv = Canvas(24, 24)
+def draw_generate(k=1):
+    cv = canvas(24, 24, k)
+    fine = cv.fine
     cx, cy = 10.5, 13.5
-    for y in range(24):
-        for x in range(24):
-            dx, dy = x + 0.5 - cx, y + 0.5 - cy
+    # The cog is worked out for every device pixel.
+    for y in range(24 * k):
+        for x in range(24 * k):
+            dx, dy = (x + 0.5) / k - cx, (y + 0.5) / k - cy
             r = math.hypot(dx, dy)
             a = (math.atan2(dy, dx) / (2 * math.pi) * 8 + 0.25) % 1.0
             reach = 9.6 if a < 0.5 else 7.2
             if 3.0 <= r <= reach:
-                cv.set(x, y, "l")
+                fine.set(x, y, "l")
     cv.outline({"l"}, "k")
-    for y in range(24):
-        for x in range(24):
-            r = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-            if cv.get(x, y) == "l" and 4.0 <= r <= 5.2:
-                cv.set(x, y, "d")
+    for y in range(24 * k):
+        for x in range(24 * k):
+            r = math.hypot((x + 0.5) / k - cx, (y + 0.5) / k - cy)
+            if fine.get(x, y) == "l" and 4.0 <= r <= 5.2:
+                fine.set(x, y, "d")
     cv.disc(cx, cy, 2.9, "b")
     cv.disc(cx - 0.8, cy - 0.8, 1.2, "B")
     # A spark: the fingerprint being made.
@@ -382,8 +453,8 @@ def draw_generate():
     return cv
 
 
-def draw_verify():
-    cv = Canvas(24, 24)
+def draw_verify(k=1):
+    cv = canvas(24, 24, k)
     page(cv, 2, 1, 17, 22, 4)
     for i, y in enumerate(range(8, 21, 3)):
         cv.rect(5, y, 6, y + 1, "r" if i == 2 else "g")
@@ -769,6 +840,9 @@ def drawn_files():
     """Every file the script writes, by name, with its bytes."""
     files = {f"{name}.xpm": draw().to_xpm(f"{name}_xpm").encode("ascii")
              for name, draw in PICTURES.items()}
+    # Each picture also at twice its size, for screens of two device pixels to a pixel.
+    files.update({f"{name}@2x.xpm": draw(2).to_xpm(f"{name}_2x_xpm").encode("ascii")
+                  for name, draw in PICTURES.items()})
     files["icon16.png"] = draw_icon16().to_png()
     files["icon32.png"] = draw_icon32().to_png()
     for size in ICON_SIZES:

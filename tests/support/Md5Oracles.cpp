@@ -20,12 +20,17 @@ const QList<RfcMessage> &rfc1321Suite()
     return suite;
 }
 
-Md5sumRun runMd5sum(const QStringList &arguments, const QString &folder)
+Md5sumRun runMd5sum(const QStringList &arguments, const QString &folder, const QByteArray &input)
 {
     QProcess process;
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral("md5sum"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     Md5sumRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;

@@ -25,8 +25,10 @@ struct Md5sumRun
     QByteArray out;
     QByteArray err;
 };
-// md5sum with arguments, in folder (empty: the current one).
-Md5sumRun runMd5sum(const QStringList &arguments, const QString &folder = {});
+// md5sum with arguments, in folder (empty: the current one), in the C locale; input goes to its
+// standard input, which is closed after it.
+Md5sumRun runMd5sum(const QStringList &arguments, const QString &folder = {},
+                    const QByteArray &input = {});
 
 // md5sum's digests of files in their order, as lower-case hexadecimal; empty when md5sum failed.
 QByteArrayList md5sumDigests(const QStringList &files);

@@ -1,4 +1,4 @@
-#include "check/FileDigests.h"
+#include "digest/InOrderDigest.h"
 
 #include <algorithm>
 #include <thread>

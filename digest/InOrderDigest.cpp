@@ -1,41 +1,80 @@
-#include "check/FileDigests.h"
+#include "digest/InOrderDigest.h"
+
+#include "digest/MD5Lanes.h"
 
 #include <algorithm>
-#include <cstring>
-#include <system_error>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+namespace {
+
+// More threads than this would only fail to start.
+constexpr int MaxThreads = 1024;
+// A run longer than this holds back the delivery of the rows after it for no gain.
+constexpr qsizetype MaxRunLength = 1024;
+// Runs a thread takes at most, so that threads finish together although files differ in size.
+constexpr qsizetype RunsPerThread = 4;
+
+int vectorWidthOf(MD5Batch::Kernel kernel)
+{
+    switch (kernel) {
+    case MD5Batch::Kernel::Scalar:
+        return 1;
+    case MD5Batch::Kernel::Avx2:
+        return MD5Lanes::Avx2Width;
+    case MD5Batch::Kernel::Avx512:
+        return MD5Lanes::Avx512Width;
+    }
+    return 1;
+}
+
+} // namespace
 
 ThreadShortage::ThreadShortage(int wanted, int started, int error)
     : std::runtime_error(QByteArray("cannot start " + QByteArray::number(wanted) +
                                     (wanted == 1 ? " thread" : " threads") +
-                                    (started > 0 ? " (" + QByteArray::number(started) +
-                                                       " started)"
+                                    (started > 0 ? " (" + QByteArray::number(started) + " started)"
                                                  : QByteArray()) +
                                     ": " + std::strerror(error) + "; -j asks for fewer")
                              .toStdString())
 {}
 
+// A pass with a file or two hashes them one by one, and a register with few files hashes hardly
+// faster than a full one: threads that each take a file or two of many are slower together than
+// one thread with all of them in its lanes. So each run fills at least a register where there are
+// files enough, a thread takes up to four runs where there are files enough for that too (so
+// that threads finish together), and threads that would get no run are not started.
+FileRuns fileRuns(qsizetype count, int threads, int vectorWidth)
+{
+    threads = std::clamp(threads, 1, MaxThreads);
+    if (count <= 1 || threads == 1)
+        return {std::max<qsizetype>(count, 1), 1};
+    const qsizetype width = std::max(vectorWidth, 1);
+    const qsizetype runsEach = std::clamp<qsizetype>(count / (threads * width), 1, RunsPerThread);
+    const qsizetype runs = threads * runsEach;
+    qsizetype length = std::max<qsizetype>(count / runs, 1); // every thread gets a run
+    if (length > width)
+        length = length / width * width; // whole registers
+    length = std::min(length, MaxRunLength);
+    const qsizetype needed = (count + length - 1) / length;
+    return {length, int(std::min<qsizetype>(threads, needed))};
+}
+
 void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threadsRequired,
                    const ResultDone &done, const std::function<void()> &waiting, int interval,
-                   std::atomic<qint64> *bytesRead)
+                   std::atomic<qint64> *bytesRead, MD5Batch::Engine engine)
 {
     const qsizetype count = qsizetype(paths.size());
     if (count == 0)
         return;
-    // More threads than files would idle; thousands would only fail to start.
-    constexpr qsizetype MaxThreads = 1024;
-    threads = int(std::clamp<qsizetype>(threads, 1, std::min(count, MaxThreads)));
-    // Threads take consecutive runs of files, a quarter of a thread's share (from 1 to 1024 files),
-    // so that every thread stays busy to the end. Only a run of at least as many files as a batch
-    // has lanes fills them; with few files a thread, a run is as short as one file. One thread
-    // takes them all in one batch.
-    const qsizetype chunk =
-        threads == 1 ? count : std::clamp<qsizetype>(count / (qsizetype(threads) * 4), 1, 1024);
+    const FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(engine).kernel()));
+    const qsizetype chunk = runs.length;
 
     std::vector<FileDigest> results(static_cast<size_t>(count));
     std::vector<char> ready(static_cast<size_t>(count), 0);
@@ -47,7 +86,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
 
     auto work = [&] {
         try {
-            MD5Batch batch;
+            MD5Batch batch(engine);
             batch.countBytesRead(bytesRead);
             for (;;) {
                 const qsizetype first = next.fetch_add(chunk);
@@ -76,22 +115,39 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
     };
 
     std::vector<std::thread> workers;
-    workers.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t) {
+    workers.reserve(size_t(runs.threads));
+    for (int t = 0; t < runs.threads; ++t) {
         try {
             workers.emplace_back(work);
         } catch (const std::system_error &e) {
             // Too little memory for a stack, or a limit on threads. With the threads the user
-            // asked for, or none at all, that is an error; fewer than one per processor do the
-            // same work.
-            if (threadsRequired || workers.empty()) {
+            // asked for, that is an error; otherwise those that started share the work.
+            if (threadsRequired) {
                 stop = true;
                 for (auto &worker : workers)
                     worker.join();
-                throw ThreadShortage(threads, int(workers.size()), e.code().value());
+                throw ThreadShortage(runs.threads, int(workers.size()), e.code().value());
             }
             break;
         }
+    }
+    if (workers.empty()) {
+        // Not one thread: the calling thread digests them all itself, still in order.
+        MD5Batch batch(engine);
+        batch.countBytesRead(bytesRead);
+        auto lastWait = std::chrono::steady_clock::now();
+        batch.digestFiles(
+            count, [&](qsizetype i) { return paths[size_t(i)]; },
+            [&](qsizetype i, const FileDigest &result) {
+                done(i, result);
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastWait >= std::chrono::milliseconds(interval)) {
+                    lastWait = now;
+                    waiting();
+                }
+            });
+        waiting();
+        return;
     }
 
     try {

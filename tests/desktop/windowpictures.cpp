@@ -1,0 +1,143 @@
+// Takes pictures of the screen with the program's windows on it, as a user has them (run it
+// inside scripts/desktop.sh), and measures in those pictures the contrast of every text against
+// its ground. Fails when one is below 4.5:1.
+//
+//   windowpictures FOLDER light|dark    writes FOLDER/{splash,main,about}-{light|dark}@Nx.png,
+//                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR)
+
+#include "app/AboutDlg.h"
+#include "app/WaitWin.h"
+#include "grid/TSortGrid.h"
+#include "support/Contrast.h"
+#include "support/DarkTheme.h"
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct Text
+{
+    QString what;
+    const QWidget *widget;
+    QRect area; // in the widget
+};
+
+// Shows the windows' events until they have been painted on the screen.
+QImage screenWith(const QList<QWidget *> &windows)
+{
+    for (QWidget *window : windows)
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("windowpictures: %s was not shown", qPrintable(window->objectName()));
+    QTest::qWait(500);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+bool measure(const QImage &screen, const QList<Text> &texts, const QString &file)
+{
+    if (!screen.save(file))
+        qFatal("windowpictures: cannot write %s", qPrintable(file));
+    std::printf("%s\n", qPrintable(file));
+    const qreal ratio = screen.devicePixelRatio() > 1 ? screen.devicePixelRatio()
+                                                      : QGuiApplication::primaryScreen()->devicePixelRatio();
+    bool readable = true;
+    for (const Text &text : texts) {
+        const QRect global(text.widget->mapToGlobal(text.area.topLeft()), text.area.size());
+        const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
+                           QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
+        const TextPixels shown = textPixels(screen, pixels);
+        readable = readable && shown.contrast() >= 4.5;
+        std::printf("  %-28s %s on %s  %5.2f:1%s\n", qPrintable(text.what),
+                    qPrintable(QColor(shown.ink).name()), qPrintable(QColor(shown.ground).name()),
+                    shown.contrast(), shown.contrast() >= 4.5 ? "" : "  BELOW 4.5");
+    }
+    return readable;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3)
+        qFatal("usage: windowpictures FOLDER light|dark");
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString scheme = QString::fromLocal8Bit(argv[2]);
+    std::optional<DarkTheme> dark;
+    if (scheme == QLatin1String("dark"))
+        dark.emplace();
+    const QString suffix = QStringLiteral("-%1@%2x.png")
+                               .arg(scheme)
+                               .arg(QGuiApplication::primaryScreen()->devicePixelRatio());
+    bool readable = true;
+
+    {
+        TWaitDialog splash;
+        const QImage screen = screenWith({&splash});
+        auto *image = splash.findChild<QLabel *>(QStringLiteral("Image"));
+        readable &= measure(screen,
+                            {{QStringLiteral("splash: name"), image, {164, 51, 180, 40}},
+                             {QStringLiteral("splash: tag line"), image, {164, 112, 160, 40}},
+                             {QStringLiteral("splash: maker"), image, {297, 214, 120, 24}},
+                             {QStringLiteral("splash: copyright line"), image, {18, 238, 140, 9}}},
+                            folder + QStringLiteral("/splash") + suffix);
+    }
+
+    WindowFixture fx;
+    const QList<QByteArray> files = {
+        writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+        writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b"),
+        writeFile(fx.programDir.filePath(QStringLiteral("photo.jpg")), "c")};
+    fx.chooser.answer(files);
+    const auto window = fx.makeWindow();
+    const auto trigger = [&](const char *name) {
+        window->findChild<QAction *>(QLatin1String(name))->trigger();
+    };
+    trigger("SelectFingerprints1");
+    trigger("GenerateFingerprints1");
+    writeFile(QFile::decodeName(files[1]), "changed");
+    trigger("VerifyFingerprints1");
+    if (!showAsUsed(*window))
+        qFatal("windowpictures: the window is not shown with the grid's editor open");
+    TSortGrid *grid = window->SortGrid1();
+    shownEditor(*grid)->deselect(); // a selection takes the desktop's highlight colours
+    QList<Text> texts;
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int col = 0; col < 3; ++col) {
+        texts.append({QStringLiteral("header %1").arg(col), header->viewport(),
+                      {header->sectionViewportPosition(col), 0, grid->columnWidth(col), 24}});
+        for (int row = 0; row < 3; ++row)
+            texts.append({QStringLiteral("cell %1,%2").arg(col).arg(row + 1), grid->viewport(),
+                          grid->visualRect(grid->model()->index(row, col))});
+    }
+    auto *status = window->findChild<QLabel *>(QStringLiteral("StatusText"));
+    texts.append({QStringLiteral("status line"), status, status->rect()});
+    for (QAction *menu : window->menuBar()->actions())
+        texts.append({QStringLiteral("menu ") + menu->text(), window->menuBar(),
+                      window->menuBar()->actionGeometry(menu)});
+    readable &= measure(screenWith({window.get()}), texts, folder + QStringLiteral("/main") + suffix);
+
+    ProgramValues values;
+    values.ProductName = QStringLiteral("Quorvid");
+    values.ProductVersion = QStringLiteral("3.4");
+    values.MainCaption = QStringLiteral("Quorvid 3.4");
+    TAboutDialog about(values);
+    about.show();
+    texts.clear();
+    for (const QLabel *label : about.findChildren<QLabel *>())
+        if (label->objectName() != QLatin1String("AboutIco"))
+            texts.append({QStringLiteral("About: ") + label->objectName(), label, label->rect()});
+    auto *close = about.findChild<QPushButton *>(QStringLiteral("CloseBut"));
+    texts.append({QStringLiteral("About: CloseBut"), close, close->rect().adjusted(3, 3, -3, -3)});
+    readable &= measure(screenWith({&about}), texts, folder + QStringLiteral("/about") + suffix);
+    return readable ? 0 : 1;
+}
