@@ -97,6 +97,7 @@ Run md5sum(const QByteArrayList &args, const QByteArray &folder, const QByteArra
 #endif
 
 // A POSIX shell script in folder, with the program as $QC.
+#ifndef Q_OS_WIN
 Run shell(const QByteArray &script, const QByteArray &folder)
 {
     QProcess process;
@@ -108,6 +109,7 @@ Run shell(const QByteArray &script, const QByteArray &folder)
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
     return finished(process, {}, 120000);
 }
+#endif
 
 QByteArray summary(int ok, int nok, int notChecked)
 {
@@ -1486,6 +1488,9 @@ void TestCheck::progressCountsBytesOfALargeFile()
 // called unreadable; with none left for a file at all, the run says so and ends with status 2.
 void TestCheck::fewDescriptorsStillVerify()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: ulimit -n through bash");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizers' checks open descriptors of their own");
 #endif
@@ -1514,6 +1519,7 @@ void TestCheck::fewDescriptorsStillVerify()
         }
     }
     QVERIFY(passed);
+#endif
 }
 
 void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
