@@ -108,7 +108,7 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
     QStringList lost;
     for (const QString &file : dialog.selectedFiles()) {
         if (pathKeepsText(file))
-            files << pathFromText(file);
+            files << pathFromText(QDir::toNativeSeparators(file)); // "\\" on Windows
         else
             lost << QDir::toNativeSeparators(file);
     }
