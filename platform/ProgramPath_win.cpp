@@ -21,3 +21,20 @@ QByteArray programFilePath()
         buffer.resize(buffer.size() * 2); // cut short: ask again with more room
     }
 }
+
+QByteArray absolutePath(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return path;
+    // A drive and a path from its root, or a share: Windows' full path of it.
+    const std::wstring name = textOfPath(path).toStdWString();
+    const DWORD n = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD written = ::GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n)
+        return path;
+    full.resize(written);
+    return pathFromText(QString::fromStdWString(full));
+}
