@@ -1197,6 +1197,7 @@ DropAnswer dropOn(QWidget &window, const QMimeData &data, Qt::DropActions action
 }
 
 // An empty file whose name may be any bytes (QFile would take the name through text).
+#ifndef Q_OS_WIN
 QByteArray makeEmptyFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -1205,6 +1206,7 @@ QByteArray makeEmptyFile(const QByteArray &path)
     ::close(fd);
     return path;
 }
+#endif
 
 QByteArray uriOf(const QByteArray &path)
 {
@@ -1215,6 +1217,9 @@ QByteArray uriOf(const QByteArray &path)
 
 void TestMainWindow::droppedFilesMakeFreshList()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a dropped name that is no UTF-8");
+#else
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArrayList files{writeFile(folder + "b c#.txt", "x"),
@@ -1245,6 +1250,7 @@ void TestMainWindow::droppedFilesMakeFreshList()
     QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
     QVERIFY(m_fx->chooser.requests.isEmpty());
     QVERIFY(m_fx->errorBox.shown.isEmpty());
+#endif
 }
 
 void TestMainWindow::dropsRefused_data()

@@ -332,7 +332,8 @@ void TestPlatform::realSaveDialogRefusesMissingFolder()
     QVERIFY2(warning.contains(QDir::toNativeSeparators(missing)) && warning.contains(QStringLiteral("Path does not exist")),
              qPrintable(warning));
     QVERIFY(chosen);
-    QCOMPARE(*chosen, QList<QByteArray>{QFile::encodeName(present)});
+    // The dialog gives the system's own separators ("\\" on Windows).
+    QCOMPARE(*chosen, QList<QByteArray>{pathFromText(QDir::toNativeSeparators(present))});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
