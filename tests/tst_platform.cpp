@@ -332,7 +332,7 @@ void TestPlatform::realSaveDialogRefusesMissingFolder()
     QVERIFY2(warning.contains(QDir::toNativeSeparators(missing)) && warning.contains(QStringLiteral("Path does not exist")),
              qPrintable(warning));
     QVERIFY(chosen);
-    // The dialog gives the system's own separators ("\\" on Windows).
+    // The dialog gives the system's own separators (a backslash on Windows).
     QCOMPARE(*chosen, QList<QByteArray>{pathFromText(QDir::toNativeSeparators(present))});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
