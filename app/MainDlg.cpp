@@ -471,17 +471,17 @@ void TMainDialog::openWebPage(const QByteArray &address)
 
 void TMainDialog::HomePage1Click()
 {
-    openWebPage(SiteAddress);
+    openWebPage(Identity::Homepage);
 }
 
 void TMainDialog::TechSupport1Click()
 {
-    openWebPage(QByteArray(SiteAddress) + "support.html");
+    openWebPage(QByteArray(Identity::Homepage) + "support.html");
 }
 
 void TMainDialog::Downloads1Click()
 {
-    openWebPage(QByteArray(SiteAddress) + "freebies.html");
+    openWebPage(QByteArray(Identity::Homepage) + "freebies.html");
 }
 
 void TMainDialog::AboutQuorvid1Click()

@@ -42,8 +42,6 @@ class TMainDialog : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr char SiteAddress[] = "https://www.kelmaris.example/";
-
     TMainDialog(ProgramValues &values, const MainDialogServices &services,
                 QWidget *parent = nullptr);
     ~TMainDialog() override;

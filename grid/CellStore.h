@@ -97,11 +97,12 @@ private:
     bool contains(int col, int row) const;
     void reserveRows(size_t rows);
     void resizeRows(size_t rows);
+    void replaceRows(ListRows &batch);
     enum class Changed { Text, TextAndTip, Tip };
     void cellChanged(int row, int col, Changed what);
 
     std::array<QByteArray, ColCount> m_header;
-    ListRows m_rows; // the data rows
+    ListRows m_rows;         // the data rows
     int m_deferring = 0;     // DeferredChanges alive
     int m_firstDeferred = 0; // the data rows written meanwhile, 0 for none
     int m_lastDeferred = 0;

@@ -343,15 +343,25 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     const QList<Row> rows = {
         {same, {}, "OK", {}},
         {changed, {}, "NOK", QStringLiteral("At the last Verify: the file had changed")},
-        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("At the last Verify: the file was missing")},
-        {at("no folder/gone"), {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
-        {same + "/below a file", {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {at("gone"), EmptyFileFingerprint, "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
+        {at("no folder/gone"),
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
+        {same + "/below a file",
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
         {{}, {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
         {loop, {}, "NOK", unreadable(ELOOP)},
         {at("") + QByteArray(300, 'n'), {}, "NOK", unreadable(ENAMETOOLONG)},
         {"/proc/self/mem", {}, "NOK", unreadable(EIO)}, // opens, but its first read fails
         {fifo, {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
-        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {QFile::encodeName(dir),
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: it was not a regular file")},
         {"/dev/null", {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
         {unsignedFile, {}, "NOK", QStringLiteral("At the last Verify: the row had no fingerprint")},
         {same, {}, "OK", {}},
@@ -597,7 +607,8 @@ void TestFingerprints::fewDescriptorsChangeNoResult()
     const Outcome plenty = run(changeTwo, std::nullopt);
     QCOMPARE(plenty.errorRows.size(), 6); // four missing files and the two changed
     const Outcome few = run(changeTwo, free);
-    QVERIFY2(few == plenty, describe(few) + "\nwhere plenty of descriptors gave " + describe(plenty));
+    QVERIFY2(few == plenty,
+             describe(few) + "\nwhere plenty of descriptors gave " + describe(plenty));
 
     // With no descriptor free at all nothing can be read, and each row says why.
     const Outcome none = run([] {}, 0);

@@ -255,7 +255,7 @@ void TestMainWindow::everyCommandRunsItsHandler_data()
     QTest::addColumn<QString>("effect");
 
     const QString folder = QStringLiteral("<folder>");
-    const QString site = QString::fromLatin1(TMainDialog::SiteAddress);
+    const QString site = QStringLiteral("https://www.kelmaris.example/");
     const QString select = QStringLiteral("dialog Add Files To List");
     const QString load = QStringLiteral("dialog Load Files From List");
     const QString generate =
@@ -714,9 +714,7 @@ void TestMainWindow::headerRowIs24High()
 
 void TestMainWindow::colorsFromThePalette_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addRow("Qt's default light palette") << false;
-    QTest::addRow("a dark palette") << true;
+    addPaletteRows();
 }
 
 void TestMainWindow::colorsFromThePalette()
@@ -729,8 +727,9 @@ void TestMainWindow::colorsFromThePalette()
     if (dark)
         theme.emplace();
     WindowFixture fx;
-    const QList<QByteArray> files = {writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
-                                     writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
+    const QList<QByteArray> files = {
+        writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+        writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
     fx.chooser.answer(files);
     auto window = fx.makeWindow();
     window->findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
@@ -760,24 +759,25 @@ void TestMainWindow::colorsFromThePalette()
     QList<Text> texts;
     for (int col = 0; col < 3; ++col) {
         texts.append({"header", in(grid->horizontalHeader()->viewport(),
-                                  QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
-                                        grid->columnWidth(col), 24))});
+                                   QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
+                                         grid->columnWidth(col), 24))});
         for (int row = 0; row < 2; ++row)
-            texts.append({"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
+            texts.append(
+                {"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
     }
-    texts.append({"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
-                                    window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
+    texts.append(
+        {"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
+                           window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
     const QMenuBar *menus = window->menuBar();
     texts.append({"menu bar", in(menus, menus->actionGeometry(menus->actions().first()))});
     for (const Text &text : texts) {
         const TextPixels shown = textPixels(picture, text.area);
         QVERIFY2(shown.contrast() >= 4.5,
-                 qPrintable(QStringLiteral("%1 at %2,%3: %4 on %5, %6:1")
-                                .arg(QLatin1String(text.what))
-                                .arg(text.area.x())
-                                .arg(text.area.y())
-                                .arg(QColor(shown.ink).name(), QColor(shown.ground).name())
-                                .arg(shown.contrast(), 0, 'f', 2)));
+                 qPrintable(contrastReport(QStringLiteral("%1 at %2,%3")
+                                               .arg(QLatin1String(text.what))
+                                               .arg(text.area.x())
+                                               .arg(text.area.y()),
+                                           shown)));
     }
     // A cell that is not current shows the palette's base as its ground: dark in a dark scheme.
     const TextPixels cell = textPixels(picture, texts.at(1).area); // Status of row 1, "OK"
@@ -793,9 +793,10 @@ void TestMainWindow::toolBarPicturesInsideFrames()
     // 48 x 48.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QList<std::pair<const char *, const char *>> buttons = {
-        {"ButSelect", "select"}, {"ButLoad", "load"}, {"ButGenerate", "generate"},
-        {"ButVerify", "verify"}};
+    const QList<std::pair<const char *, const char *>> buttons = {{"ButSelect", "select"},
+                                                                  {"ButLoad", "load"},
+                                                                  {"ButGenerate", "generate"},
+                                                                  {"ButVerify", "verify"}};
     for (const auto &[name, picture] : buttons) {
         auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
@@ -810,11 +811,13 @@ void TestMainWindow::toolBarPicturesInsideFrames()
             int differing = 0; // of the picture's pixels that are not transparent
             for (int y = 0; y < 24; ++y)
                 for (int x = 0; x < 24; ++x)
-                    if (qAlpha(own.pixel(x, y)) != 0 && shown.pixel(x + 1, y + 1) != own.pixel(x, y))
+                    if (qAlpha(own.pixel(x, y)) != 0 &&
+                        shown.pixel(x + 1, y + 1) != own.pixel(x, y))
                         ++differing;
-            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
-                                                    .arg(QLatin1String(name))
-                                                    .arg(differing)));
+            QVERIFY2(differing == 0,
+                     qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
+                                    .arg(QLatin1String(name))
+                                    .arg(differing)));
             // The frame: one colour along the top and left, another along the bottom and
             // right, swapped when pressed, and no pixel of the picture on it.
             const QPalette &colours = button->palette();
@@ -890,8 +893,8 @@ void TestMainWindow::longNameEditedInPlace()
     QFETCH(int, bytes);
     QFETCH(bool, openedByF2);
     const QByteArray name = QByteArray("\xC3\xA9").repeated(bytes / 2 - 1) + "42";
-    const QByteArray listPath = writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")),
-                                          "+" + name + "\r\n");
+    const QByteArray listPath =
+        writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")), "+" + name + "\r\n");
     m_fx->chooser.answer({listPath});
     triggerItem("Load1");
     CellStore &cells = m_window->Cells();
@@ -961,7 +964,8 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
         QString(),
         QStringLiteral("At the last Verify: the file had changed"),
         QStringLiteral("At the last Verify: the file was missing"),
-        QStringLiteral("At the last Verify: the file could not be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
+        QStringLiteral("At the last Verify: the file could not be read: ") +
+            QString::fromLocal8Bit(std::strerror(ELOOP)),
         QStringLiteral("At the last Verify: it was not a regular file"),
         QStringLiteral("At the last Verify: the row had no fingerprint"),
     };

@@ -254,8 +254,7 @@ void TestPlatform::realDialogListsByFilter_data()
         << "Lists|*.fpt|" << QStringList{"Lists"} << QStringList{"list.fpt"};
     QTest::addRow("first of several types, in their order")
         << "Fingerprint lists|*.fpt;*.FPT|Text (*.txt)|*.txt|All files|*.*|"
-        << QStringList{"Fingerprint lists", "Text (*.txt)", "All files"}
-        << QStringList{"list.fpt"};
+        << QStringList{"Fingerprint lists", "Text (*.txt)", "All files"} << QStringList{"list.fpt"};
     QTest::addRow("no filter lists everything")
         << "" << QStringList() << QStringList{"list.fpt", "noext"};
 }

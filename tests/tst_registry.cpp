@@ -703,7 +703,8 @@ void TestRegistry::defaultStorePath_data()
     const QByteArray home = QFile::encodeName(QDir::homePath());
     QTest::addRow("XDG_CONFIG_HOME set")
         << QByteArray("/tmp/cfg") << QByteArray("/tmp/cfg/Kelmaris/Quorvid.reg");
-    QTest::addRow("XDG_CONFIG_HOME empty") << QByteArray("") << home + "/.config/Kelmaris/Quorvid.reg";
+    QTest::addRow("XDG_CONFIG_HOME empty")
+        << QByteArray("") << home + "/.config/Kelmaris/Quorvid.reg";
     QTest::addRow("XDG_CONFIG_HOME relative")
         << QByteArray("cfg") << home + "/.config/Kelmaris/Quorvid.reg";
     QTest::addRow("a folder name that is no UTF-8")
@@ -1025,7 +1026,8 @@ void TestRegistry::storeBehindLinkToNowhere_data()
 {
     QTest::addColumn<QByteArray>("target"); // relative to the link's folder
     QTest::addColumn<bool>("created");
-    QTest::addRow("target in a folder that exists") << QByteArray("../dotfiles/Quorvid.reg") << true;
+    QTest::addRow("target in a folder that exists")
+        << QByteArray("../dotfiles/Quorvid.reg") << true;
     QTest::addRow("target in a missing folder") << QByteArray("../gone/Quorvid.reg") << false;
 }
 
@@ -1045,7 +1047,8 @@ void TestRegistry::storeBehindLinkToNowhere()
     QCOMPARE(::symlink(target.constData(), link.constData()), 0);
 
     FileRegistry registry(storePath(), m_fs, noHandler);
-    QVERIFY(!registry.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyAllAccess));
+    QVERIFY(
+        !registry.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyAllAccess));
     const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
     QCOMPARE(key.has_value(), created);
     if (key)
@@ -1054,7 +1057,8 @@ void TestRegistry::storeBehindLinkToNowhere()
     char text[256];
     const ssize_t n = ::readlink(link.constData(), text, sizeof text);
     QCOMPARE(QByteArray(text, int(std::max<ssize_t>(n, 0))), target);
-    const QByteArray stored = QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
+    const QByteArray stored =
+        QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
     QCOMPARE(readFile(stored).contains("\"Sound\"=\"0\""), created);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
 #endif

@@ -1,3 +1,4 @@
+#include "files/ByteText.h"
 #include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/InputFile.h"
@@ -92,6 +93,8 @@ private slots:
     void writerGoingWithoutCommitLeavesTargetAlone();
     void fifoWithWriterIsAwaited();
     void folderOpenerOpensWhatThePathNames();
+    void textLinesEndWhereTheirFormatSays_data();
+    void textLinesEndWhereTheirFormatSays();
 
     void secondHardLinkSeesNewText();
     void ownerGroupAndModeStay_data();
@@ -1040,6 +1043,38 @@ void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
     QCOMPARE(readFile(fixture.target), fixture.text);
     QCOMPARE(fs.created().size(), 1); // the copy was made, under a name that fits
     QCOMPARE(entries("long").size(), 2);
+}
+
+void TestTextFile::textLinesEndWhereTheirFormatSays_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("anyEnd"); // else LF only
+    QTest::addColumn<QByteArrayList>("lines");
+
+    QTest::addRow("empty text: no line") << QByteArray() << true << QByteArrayList{};
+    QTest::addRow("an end at the end adds no line")
+        << QByteArray("a\n") << true << QByteArrayList{"a"};
+    QTest::addRow("any end: LF, CR LF, lone CR, none")
+        << QByteArray("a\nb\r\nc\rd") << true << QByteArrayList{"a", "b", "c", "d"};
+    QTest::addRow("any end: CR LF CR LF is two lines, the second empty")
+        << QByteArray("a\r\n\r\n") << true << QByteArrayList{"a", ""};
+    QTest::addRow("LF only: a CR stays in its line")
+        << QByteArray("a\r\nb\rc\n\n") << false << QByteArrayList{"a\r", "b\rc", ""};
+    QTest::addRow("zero bytes are ordinary")
+        << QByteArray("a\0b\n", 4) << false << QByteArrayList{QByteArray("a\0b", 3)};
+}
+
+void TestTextFile::textLinesEndWhereTheirFormatSays()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, anyEnd);
+    QFETCH(QByteArrayList, lines);
+
+    TextLines reader(text, anyEnd ? TextLines::AnyEnd : TextLines::LfEnd);
+    QByteArrayList read;
+    for (QByteArrayView line; reader.next(line);)
+        read << line.toByteArray();
+    QCOMPARE(read, lines);
 }
 
 namespace {
