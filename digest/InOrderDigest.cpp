@@ -12,8 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sched.h>
-
 namespace {
 
 // More threads than this would only fail to start.
@@ -37,14 +35,6 @@ int vectorWidthOf(MD5Batch::Kernel kernel)
 }
 
 } // namespace
-
-int processorCount()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 ThreadShortage::ThreadShortage(int wanted, int started, int error)
     : std::runtime_error(QByteArray("cannot start " + QByteArray::number(wanted) +
