@@ -1,6 +1,7 @@
 #include "grid/CellStore.h"
 
 #include "grid/CellKinds.h"
+#include "files/PathText.h"
 #include "grid/RowSort.h"
 
 #include <QFile>
@@ -395,7 +396,7 @@ bool CellStore::setData(const QModelIndex &index, const QVariant &value, int rol
     // not decode cleanly stay as they are unless the text really changed.
     if (text == decodedCell(cell(index.column(), row)))
         return true;
-    SetCells(index.column(), row, QFile::encodeName(text));
+    SetCells(index.column(), row, pathFromText(text));
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "files/PathText.h"
 #include "app/AboutDlg.h"
 #include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
@@ -607,6 +608,9 @@ void TestMainWindow::fifoInPlaceOfAStartupFile_data()
 
 void TestMainWindow::fifoInPlaceOfAStartupFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a FIFO");
+#else
     QFETCH(bool, store);
     QFETCH(QStringList, shown);
     WindowFixture fx;
@@ -634,6 +638,7 @@ void TestMainWindow::fifoInPlaceOfAStartupFile()
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+#endif
 }
 
 void TestMainWindow::badSoundValueStopsStartupSteps()
@@ -908,7 +913,7 @@ void TestMainWindow::longNameEditedInPlace()
         QVERIFY(editor);
     }
     // The editor holds the whole text; the user goes to its end and changes the last character.
-    QCOMPARE(editor->text(), QFile::decodeName(path));
+    QCOMPARE(editor->text(), textOfPath(path));
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, QStringLiteral("7"));
@@ -928,6 +933,9 @@ void TestMainWindow::longNameEditedInPlace()
 
 void TestMainWindow::statusTipSaysWhyRowFailed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs and link loops");
+#else
     const QTemporaryDir dir;
     const QStringList names = {QStringLiteral("same"),    QStringLiteral("changed"),
                                QStringLiteral("missing"), QStringLiteral("unreadable"),
@@ -992,6 +1000,7 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
     hoverTip(3);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("At the last Verify: the file had changed"));
+#endif
 }
 
 void TestMainWindow::statusTipStaysTrueAndReachesAssistiveTechnology()
@@ -1192,6 +1201,7 @@ DropAnswer dropOn(QWidget &window, const QMimeData &data, Qt::DropActions action
 }
 
 // An empty file whose name may be any bytes (QFile would take the name through text).
+#ifndef Q_OS_WIN
 QByteArray makeEmptyFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -1200,6 +1210,7 @@ QByteArray makeEmptyFile(const QByteArray &path)
     ::close(fd);
     return path;
 }
+#endif
 
 QByteArray uriOf(const QByteArray &path)
 {
@@ -1210,6 +1221,9 @@ QByteArray uriOf(const QByteArray &path)
 
 void TestMainWindow::droppedFilesMakeFreshList()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a dropped name that is no UTF-8");
+#else
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArrayList files{writeFile(folder + "b c#.txt", "x"),
@@ -1240,6 +1254,7 @@ void TestMainWindow::droppedFilesMakeFreshList()
     QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
     QVERIFY(m_fx->chooser.requests.isEmpty());
     QVERIFY(m_fx->errorBox.shown.isEmpty());
+#endif
 }
 
 void TestMainWindow::dropsRefused_data()

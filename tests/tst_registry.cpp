@@ -20,6 +20,10 @@
 
 using Key = Registry::Key;
 
+#ifndef EDQUOT
+#define EDQUOT 122 // Linux's number for a full quota; Windows' C library has none
+#endif
+
 namespace {
 
 const QByteArray ProgramKey = "Software\\Kelmaris\\Quorvid";
@@ -73,7 +77,7 @@ private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
 };
 
 void TestRegistry::init()
@@ -709,6 +713,10 @@ void TestRegistry::defaultStorePath_data()
 
 void TestRegistry::defaultStorePath()
 {
+#ifdef Q_OS_WIN
+    if (QByteArrayView(QTest::currentDataTag()) == "a folder name that is no UTF-8")
+        QSKIP("POSIX case: names of any bytes");
+#endif
     QFETCH(QByteArray, configHome);
     QFETCH(QByteArray, expected);
     const ScopedEnvironment config("XDG_CONFIG_HOME", configHome);
@@ -717,6 +725,9 @@ void TestRegistry::defaultStorePath()
 
 void TestRegistry::storeKeepsBytesOfConfigFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names of any bytes");
+#else
     // The store goes where the configuration folder is, byte for byte, and is read from there.
     const QByteArray config = QFile::encodeName(m_dir->path()) + "/conf\xe9ig";
     const QByteArray store = config + "/Kelmaris/Quorvid.reg";
@@ -747,6 +758,7 @@ void TestRegistry::storeKeepsBytesOfConfigFolder()
     QCOMPARE(reread.queryValueData(*key, "Sound"), std::optional<QByteArray>(QByteArray("1\0", 2)));
     // Nothing went to the folder that the name read as text would give.
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("conf\ufffdig"))));
+#endif
 }
 
 void TestRegistry::browserKeyFollowsHandler()
@@ -929,6 +941,9 @@ void TestRegistry::desktopHttpHandler_data()
 
 void TestRegistry::desktopHttpHandler()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the desktop's MIME handlers are Linux's; Windows has its own registry");
+#else
     QFETCH(QStringList, files);
     QFETCH(QByteArray, currentDesktop);
     QFETCH(bool, expected);
@@ -970,10 +985,14 @@ void TestRegistry::desktopHttpHandler()
     }
     QCOMPARE(found, expected);
     QCOMPARE(opened, expected);
+#endif
 }
 
 void TestRegistry::storeThroughSymlinkStaysLink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // The store kept in a dotfiles folder, the config folder holding a link to it.
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dotfiles")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Kelmaris")));
@@ -1000,6 +1019,7 @@ void TestRegistry::storeThroughSymlinkStaysLink()
         QCOMPARE(QDir(m_dir->filePath(QLatin1String(folder)))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Quorvid.reg")});
+#endif
 }
 
 void TestRegistry::storeBehindLinkToNowhere_data()
@@ -1013,6 +1033,9 @@ void TestRegistry::storeBehindLinkToNowhere_data()
 
 void TestRegistry::storeBehindLinkToNowhere()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // A link to a store that is not there yet, as a dotfiles manager leaves it: the first start
     // creates the store at the link's target, as a list's save does, and the link stays. Where
     // the target's folder is missing, nothing is made and the key cannot be created.
@@ -1038,6 +1061,7 @@ void TestRegistry::storeBehindLinkToNowhere()
         QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
     QCOMPARE(readFile(stored).contains("\"Sound\"=\"0\""), created);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
