@@ -83,8 +83,8 @@ void TAboutDialog::createComponents()
     makeLabel(this, "Label3", QStringLiteral("12 Lantern Row"), 90, 108);
     makeLabel(this, "Label4", QStringLiteral("Harwick HW1 4QZ"), 90, 124);
     makeLabel(this, "Label5", QStringLiteral("Freeland"), 90, 140);
-    makeLabel(this, "EmailLab", QStringLiteral("email: quorvid@kelmaris.example"), 90, 166);
-    makeLabel(this, "WWWLabel", QStringLiteral("web: https://www.kelmaris.example/"), 90, 182);
+    makeLabel(this, "EmailLab", QStringLiteral("email: ") + QLatin1String(Identity::Contact), 90, 166);
+    makeLabel(this, "WWWLabel", QStringLiteral("web: ") + QLatin1String(Identity::Homepage), 90, 182);
     makeLine(this, "Bevel2", 204);
 
     m_closeBut = new QPushButton(QStringLiteral("&Close"), this);

@@ -3,6 +3,7 @@
 #include "Identity.h"
 #include "app/AboutDlg.h"
 #include "app/Bevel.h"
+#include "app/FileDrop.h"
 #include "app/PictureButton.h"
 #include "app/Pictures.h"
 #include "app/ProgramValues.h"
@@ -18,6 +19,9 @@
 #include "platform/StatusCodes.h"
 #include "settings/SettingsStore.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -73,6 +77,7 @@ TMainDialog::TMainDialog(ProgramValues &values, const MainDialogServices &servic
     layout->addWidget(m_panel3, 1);
     createStatusBar();
     createMenus();
+    setAcceptDrops(true);
 
     // The design size: a client area of 632 x 410 below the menu bar, the grid area 632 x 358.
     resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
@@ -367,6 +372,57 @@ void TMainDialog::Load1Click()
     });
 }
 
+void TMainDialog::OpenList(const QByteArray &path)
+{
+    guard([&] { LoadListFile(path, *m_cells, m_services.fileSystem); });
+}
+
+namespace {
+
+// A drop only ever copies: taking the files away (a move) is no way to list them.
+bool acceptAsCopy(QDropEvent *event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+void TMainDialog::dragEnterEvent(QDragEnterEvent *event)
+{
+    m_dropTakesFiles = false;
+    guard([&] {
+        m_dropTakesFiles = DroppedFiles(*event->mimeData(), m_services.fileSystem).has_value();
+    });
+    if (!m_dropTakesFiles || !acceptAsCopy(event))
+        event->ignore();
+}
+
+void TMainDialog::dragMoveEvent(QDragMoveEvent *event)
+{
+    // The source proposes another action as keys are pressed: it stays a copy, or nothing.
+    if (!m_dropTakesFiles || !acceptAsCopy(event))
+        event->ignore();
+}
+
+void TMainDialog::dropEvent(QDropEvent *event)
+{
+    guard([&] {
+        // Looked at again: a file may have gone since the drag came in.
+        const std::optional<QList<QByteArray>> files =
+            DroppedFiles(*event->mimeData(), m_services.fileSystem);
+        if (!files || !acceptAsCopy(event)) {
+            event->ignore();
+            return;
+        }
+        FillListWithFiles(*files, *m_cells);
+    });
+    m_dropTakesFiles = false;
+}
+
 void TMainDialog::Exit1Click()
 {
     guard([this] { close(); });
@@ -415,17 +471,17 @@ void TMainDialog::openWebPage(const QByteArray &address)
 
 void TMainDialog::HomePage1Click()
 {
-    openWebPage(SiteAddress);
+    openWebPage(Identity::Homepage);
 }
 
 void TMainDialog::TechSupport1Click()
 {
-    openWebPage(QByteArray(SiteAddress) + "support.html");
+    openWebPage(QByteArray(Identity::Homepage) + "support.html");
 }
 
 void TMainDialog::Downloads1Click()
 {
-    openWebPage(QByteArray(SiteAddress) + "freebies.html");
+    openWebPage(QByteArray(Identity::Homepage) + "freebies.html");
 }
 
 void TMainDialog::AboutQuorvid1Click()

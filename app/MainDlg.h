@@ -42,8 +42,6 @@ class TMainDialog : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr char SiteAddress[] = "https://www.kelmaris.example/";
-
     TMainDialog(ProgramValues &values, const MainDialogServices &services,
                 QWidget *parent = nullptr);
     ~TMainDialog() override;
@@ -59,6 +57,10 @@ public:
     // Shows a numbered warning in the status line at once, with the warning beep when the Sound
     // setting is on.
     void ShowErr(int code);
+
+    // Loads the list file at path as Load does once its dialog has returned it: the list given
+    // on the command line. Its errors go to the error box.
+    void OpenList(const QByteArray &path);
 
 public slots:
     void SelectFingerprints1Click();
@@ -82,6 +84,11 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Local files dropped on the window make a fresh list, as Select does with them chosen;
+    // any other drop is refused. The files are only listed: the drop is always a copy.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createToolBar();
@@ -111,4 +118,5 @@ private:
     QAction *m_saveItem = nullptr;
     TAboutDialog *m_aboutDialog = nullptr;
     bool m_centred = false;
+    bool m_dropTakesFiles = false; // the drag now over the window brings files to list
 };

@@ -7,15 +7,16 @@
 #include "platform/Sleeper.h"
 
 #include <QApplication>
+#include <QTimer>
 
 void InitApplication()
 {
     QApplication::setApplicationName(QLatin1String(Identity::ProductName));
     QApplication::setApplicationVersion(QLatin1String(Identity::ProductVersion));
     QApplication::setOrganizationName(QLatin1String(Identity::Maker));
-    // Names quorvid.desktop: the window's app id on Wayland, by which a desktop finds its entry
+    // Names the desktop entry: the window's app id on Wayland, by which a desktop finds its entry
     // and icon.
-    QApplication::setDesktopFileName(QStringLiteral("quorvid"));
+    QApplication::setDesktopFileName(QLatin1String(Identity::AppId));
     QApplication::setWindowIcon(programIcon());
 }
 
@@ -46,8 +47,13 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
 
 QuorvidProgram::~QuorvidProgram() = default;
 
-int QuorvidProgram::run()
+int QuorvidProgram::run(const std::optional<QByteArray> &listFile)
 {
     m_mainDialog->show();
+    if (listFile) {
+        // From the message loop, so the window is up and an error box stands above it.
+        QTimer::singleShot(0, m_mainDialog.get(),
+                           [this, path = *listFile] { m_mainDialog->OpenList(path); });
+    }
     return QApplication::exec();
 }

@@ -3,7 +3,10 @@
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
 
+#include <QByteArray>
+
 #include <memory>
+#include <optional>
 
 class Sleeper;
 class TAboutDialog;
@@ -24,8 +27,9 @@ public:
     TAboutDialog *AboutDialog() const { return m_aboutDialog.get(); }
     ProgramValues &Values() { return m_values; }
 
-    // Shows the main window and runs the message loop until it closes.
-    int run();
+    // Shows the main window and runs the message loop until it closes. A list file given, as on
+    // the command line, is loaded once the window is up, as Load loads it.
+    int run(const std::optional<QByteArray> &listFile = std::nullopt);
 
 private:
     ProgramValues m_values;

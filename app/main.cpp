@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "files/FileSystem.h"
 #include "files/PosixIo.h"
@@ -11,12 +12,51 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+QList<QByteArray> argumentsOf(int argc, char *argv[])
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+void print(std::FILE *stream, const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
+// --help and --version print and end the run; they need no display.
+bool answered(const CommandLine &line)
+{
+    if (line.action == CommandLine::Help)
+        print(stdout, HelpText());
+    else if (line.action == CommandLine::Version)
+        print(stdout, VersionText());
+    return line.action != CommandLine::Start;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (answered(ParseCommandLine(argumentsOf(argc, argv))))
+        return 0;
     // Before anything is written: a file-size limit is an error to report, not the end.
     ignoreFileSizeSignal();
     QApplication app(argc, argv);
     InitApplication();
+
+    // Qt has taken its own options (-platform, -style, ...) out of argv by now.
+    CommandLine line = ParseCommandLine(argumentsOf(argc, argv));
+    if (answered(line))
+        return 0;
+    if (!line.fault.isEmpty())
+        print(stderr, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
 
     FileSystem &fileSystem = systemFileSystem();
     QtFileChooser chooser(nullptr, fileSystem);
@@ -28,5 +68,8 @@ int main(int argc, char *argv[])
 
     QuorvidProgram program(
         {chooser, errorBox, beeper, shell, registry, fileSystem, programFolder()}, sleeper);
-    return program.run();
+    std::optional<QByteArray> listFile;
+    if (line.listFile)
+        listFile = absolutePath(*line.listFile);
+    return program.run(listFile);
 }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -326,25 +327,31 @@ void writeList(const QByteArray &list, const QByteArray &text, bool toOutput)
     file.commit();
 }
 
-int create(const Options &options)
+// The list that --create makes.
+struct NewList
 {
-    const QByteArray &list = options.list;
-    // "-": the list goes to standard output, and its folder is the current one.
-    const bool toOutput = CommandLineFileSystem::isStandardStream(list);
-    const QByteArray listFolder = toOutput ? QByteArray() : folderOf(list);
-    const QByteArray shownFolder = listFolder.isEmpty() ? QByteArrayLiteral("./") : listFolder;
-    FileSystem &fs = systemFileSystem();
-    int folderError = 0;
-    const std::optional<FileIdentity> folderId = identityOf(fs, listFolder, folderError);
-    std::optional<FileIdentity> listId;
-    if (!toOutput)
-        listId = identityOf(fs, list);
-    bool failed = false;
-    auto refuse = [&](const QByteArray &path, const QString &why) {
-        message(path, why);
-        failed = true;
-    };
-    auto systemWords = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    QByteArray path;
+    bool toOutput = false;              // "-": the list goes to standard output
+    QByteArray folder;                  // its folder, empty for the current one
+    std::optional<FileIdentity> folderId;
+    std::optional<FileIdentity> selfId; // the list itself, when it exists already
+};
+
+using Refusal = std::function<void(const QByteArray &path, const QString &why)>;
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The files that the operands name for the list: each file, and the regular files that lie
+// directly in each folder, in the order given. An operand that cannot go in is refused; the list
+// itself is left out, and listNamed says that it was named.
+std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
+                                        const NewList &list, const Refusal &refuse,
+                                        bool &listNamed)
+{
+    const QByteArray shownFolder = list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder;
     // The list keeps bare names and Load looks for them beside the list, so with our format a
     // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
     const QString elsewhere =
@@ -354,10 +361,6 @@ int create(const Options &options)
     const QString subFolder =
         QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
                        "never those of its sub-folders");
-    if (!options.md5sum && !folderId) {
-        refuse(list, systemWords(folderError));
-        return 2;
-    }
 
     // The folder of each file operand, looked up once for a run of operands in one folder
     // (dir/* gives thousands).
@@ -371,11 +374,11 @@ int create(const Options &options)
             lastFolderId = identityOf(fs, folder);
             folderKnown = true;
         }
-        return lastFolderId == folderId;
+        return lastFolderId == list.folderId;
     };
 
     std::vector<QByteArray> paths;
-    bool listNamed = false;
+    listNamed = false;
     for (const QByteArray &operand : options.operands) {
         FileSystem::Status info;
         if (const int rc = fs.pathStatus(operand, info); rc != 0) {
@@ -384,13 +387,13 @@ int create(const Options &options)
         }
         const FileIdentity identity = identityOf(info);
         if (info.folder) {
-            if (!options.md5sum && !(identity == *folderId)) {
-                const bool inListFolder = identityOf(fs, operand + "/..") == folderId;
+            if (!options.md5sum && !(identity == *list.folderId)) {
+                const bool inListFolder = identityOf(fs, operand + "/..") == list.folderId;
                 refuse(operand, inListFolder ? subFolder : elsewhere);
                 continue;
             }
             int error = 0;
-            for (QByteArray &path : regularFilesIn(fs, operand, listId, error))
+            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error))
                 paths.push_back(std::move(path));
             if (error)
                 refuse(operand, systemWords(error));
@@ -401,7 +404,7 @@ int create(const Options &options)
             continue;
         }
         // A list never holds itself: its old fingerprint would fail the next check.
-        if (listId && identity == *listId) {
+        if (list.selfId && identity == *list.selfId) {
             listNamed = true;
             continue;
         }
@@ -411,12 +414,64 @@ int create(const Options &options)
         }
         paths.push_back(operand);
     }
+    return paths;
+}
+
+// Writes the files and their digests as md5sum's lines or as our list, into the list's file or
+// to standard output. Failures throw Exception.
+void writeNewList(const Options &options, const NewList &list,
+                  const std::vector<QByteArray> &paths, const std::vector<TMD5Digest> &digests)
+{
+    if (options.md5sum) {
+        QByteArray text;
+        for (size_t i = 0; i < paths.size(); ++i)
+            text += md5sumLine(digests[i], paths[i], options.tag, options.zero);
+        writeList(list.path, text, list.toOutput);
+        return;
+    }
+    ListRows rows;
+    rows.reserve(qsizetype(paths.size()));
+    for (size_t i = 0; i < paths.size(); ++i)
+        rows.append({}, FingerprintText(digests[i]), paths[i]);
+    if (list.toOutput) {
+        writeOut(ListFileText(rows));
+        return;
+    }
+    CommandLineFileSystem fs;
+    const Interrupts::WritingGuard writing;
+    WriteListFile(rows, list.path, fs);
+}
+
+int create(const Options &options)
+{
+    FileSystem &fs = systemFileSystem();
+    NewList list;
+    list.path = options.list;
+    // "-": the list goes to standard output, and its folder is the current one.
+    list.toOutput = CommandLineFileSystem::isStandardStream(list.path);
+    list.folder = list.toOutput ? QByteArray() : folderOf(list.path);
+    int folderError = 0;
+    list.folderId = identityOf(fs, list.folder, folderError);
+    if (!list.toOutput)
+        list.selfId = identityOf(fs, list.path);
+    bool failed = false;
+    const Refusal refuse = [&](const QByteArray &path, const QString &why) {
+        message(path, why);
+        failed = true;
+    };
+    if (!options.md5sum && !list.folderId) {
+        refuse(list.path, systemWords(folderError));
+        return 2;
+    }
+
+    bool listNamed = false;
+    const std::vector<QByteArray> paths = filesOfOperands(options, fs, list, refuse, listNamed);
     if (failed) {
-        message(list + ": not written");
+        message(list.path + ": not written");
         return 2;
     }
     if (listNamed && !options.quiet)
-        message(list + ": left out of itself: a list never holds its own fingerprint");
+        message(list.path + ": left out of itself: a list never holds its own fingerprint");
 
     std::vector<TMD5Digest> digests(paths.size());
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
@@ -427,36 +482,20 @@ int create(const Options &options)
             refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));
     });
     if (failed) {
-        message(list + ": not written");
+        message(list.path + ": not written");
         return 2;
     }
 
     try {
-        if (options.md5sum) {
-            QByteArray text;
-            for (size_t i = 0; i < paths.size(); ++i)
-                text += md5sumLine(digests[i], paths[i], options.tag, options.zero);
-            writeList(list, text, toOutput);
-        } else {
-            ListRows rows;
-            rows.reserve(qsizetype(paths.size()));
-            for (size_t i = 0; i < paths.size(); ++i)
-                rows.append({}, FingerprintText(digests[i]), paths[i]);
-            if (toOutput) {
-                writeOut(ListFileText(rows));
-            } else {
-                CommandLineFileSystem listFs;
-                const Interrupts::WritingGuard writing;
-                WriteListFile(rows, list, listFs);
-            }
-        }
+        writeNewList(options, list, paths, digests);
     } catch (const Exception &e) {
-        message(list, systemMessage(e));
+        message(list.path, systemMessage(e));
         return 2;
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +
-                                   (paths.size() == 1 ? " file" : " files") + " in " + list + '\n';
+                                   (paths.size() == 1 ? " file" : " files") + " in " + list.path +
+                                   '\n';
         std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
     }
     return 0;

@@ -25,6 +25,38 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The package as Debian's policy wants it: the settings file marked as a configuration file, so
+# that dpkg keeps a local edit through an upgrade and removes it only on purge; the copyright in
+# the machine-readable format with the licence in full, and the changelog, both under
+# /usr/share/doc/quorvid/. The staging tree is installed with DESTDIR and the prefix /usr, so
+# the install rules know the package's own paths (the settings file under /etc).
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "/etc/quorvid/Quorvid.dat\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
+
+# The licence as a copyright file's paragraph: every line indented, an empty one as " .".
+file(READ ${PROJECT_SOURCE_DIR}/dist/license.txt QUORVID_LICENSE_TEXT)
+string(REGEX REPLACE "[ \t]+\n" "\n" QUORVID_LICENSE_TEXT "${QUORVID_LICENSE_TEXT}")
+string(REGEX REPLACE "\n+$" "" QUORVID_LICENSE_TEXT "${QUORVID_LICENSE_TEXT}")
+while(QUORVID_LICENSE_TEXT MATCHES "\n\n")
+    string(REPLACE "\n\n" "\n.\n" QUORVID_LICENSE_TEXT "${QUORVID_LICENSE_TEXT}")
+endwhile()
+string(REPLACE "\n" "\n " QUORVID_LICENSE_TEXT " ${QUORVID_LICENSE_TEXT}")
+configure_file(cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+# gzip -9n: no name or time in the header, the same bytes on every build.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+            ${PROJECT_BINARY_DIR}/debian/changelog
+    COMMAND gzip -9n -f ${PROJECT_BINARY_DIR}/debian/changelog
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+include(GNUInstallDirs)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+
 # A source package holds the sources only, not build folders.
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/out/")
 
@@ -37,3 +69,5 @@ add_test(NAME pictures COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/app/p
 add_test(NAME install_and_package
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check-install.sh ${PROJECT_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+# It and package_lifecycle both install from this build and package it: one at a time.
+set_tests_properties(install_and_package PROPERTIES RESOURCE_LOCK packaging)

@@ -378,7 +378,8 @@ void Pass::hash()
         for (int i = 1; i < m_active; ++i)
             blockCount = std::min(blockCount, m_lanes[i].blocks);
         const int groups = (m_active + width - 1) / width;
-        const quint8 *blocks[MD5Lanes::MaxLanes];
+        // Unread in a build without vector kernels, where this branch never runs.
+        [[maybe_unused]] const quint8 *blocks[MD5Lanes::MaxLanes];
         for (int i = 0; i < groups * width; ++i)
             blocks[i] = m_lanes[i < m_active ? i : 0].next;
 #ifdef QUORVID_AVX512

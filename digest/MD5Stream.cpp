@@ -59,10 +59,7 @@ void MD5Stream::transform(std::array<quint32, 4> &state, const quint8 *data, qsi
     quint32 c = state[2];
     quint32 d = state[3];
     for (qsizetype n = 0; n < blockCount; ++n, data += BlockSize) {
-        quint32 words[16];
-        for (int k = 0; k < 16; ++k)
-            words[k] = qFromLittleEndian<quint32>(data + 4 * k);
-        const auto x = [&words](int k) { return words[k]; };
+        const auto x = [data](int k) { return qFromLittleEndian<quint32>(data + 4 * k); };
         const quint32 savedA = a;
         const quint32 savedB = b;
         const quint32 savedC = c;

@@ -57,3 +57,38 @@ inline std::optional<quint32> hexValue(QByteArrayView digits)
     }
     return value;
 }
+
+// The lines of a text one after another, each without its end, for the INI-like formats: the
+// settings file, the registry store and the desktop's entry files. With AnyEnd a line ends at LF,
+// CR LF or CR; with LfEnd only at LF, and a CR before it stays in the line (the registry store
+// writes its lines back as they were read). Text after the last end is a line of its own; an end
+// at the very end adds no empty line.
+class TextLines
+{
+public:
+    enum Ends { AnyEnd, LfEnd };
+
+    TextLines(QByteArrayView text, Ends ends) : m_text(text), m_ends(ends) {}
+
+    // The next line, or false at the end of the text.
+    bool next(QByteArrayView &line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        qsizetype end = m_pos;
+        while (end < m_text.size() && m_text[end] != '\n' &&
+               (m_ends == LfEnd || m_text[end] != '\r'))
+            ++end;
+        line = m_text.sliced(m_pos, end - m_pos);
+        m_pos = end + 1;
+        if (m_ends == AnyEnd && end + 1 < m_text.size() && m_text[end] == '\r' &&
+            m_text[end + 1] == '\n')
+            ++m_pos;
+        return true;
+    }
+
+private:
+    QByteArrayView m_text;
+    Ends m_ends;
+    qsizetype m_pos = 0;
+};

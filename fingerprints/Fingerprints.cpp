@@ -15,10 +15,14 @@ void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells)
     dialog.Options = TOpenOptions(ofAllowMultiSelect) | ofPathMustExist | ofFileMustExist;
     if (!dialog.Execute())
         return;
+    FillListWithFiles(dialog.Files, cells);
+}
 
+void FillListWithFiles(const QList<QByteArray> &files, CellStore &cells)
+{
     // One step for all the rows, so that a view does not lay itself out once per file.
     ListRows rows;
-    for (const QByteArray &file : dialog.Files)
+    for (const QByteArray &file : files)
         rows.append({}, {}, file);
     cells.Clear();
     cells.SetRows(1, rows);

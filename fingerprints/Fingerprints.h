@@ -5,6 +5,7 @@
 #include "fingerprints/Verdict.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,10 @@ class TOpenDialog;
 // Select: shows the open dialog for several existing files; on confirm the list becomes one
 // empty row per chosen file with its full path in the File Name column.
 void SelectFiles(TOpenDialog &dialog, const QString &filter, CellStore &cells);
+
+// What Select does once files are chosen: a fresh list of one empty row per file, in the given
+// order, with its path in the File Name column. Files dropped on the window take this road too.
+void FillListWithFiles(const QList<QByteArray> &files, CellStore &cells);
 
 // Clear: empties every cell and leaves the header row and one blank row for each file that the
 // open dialog returned at its last showing.

@@ -197,6 +197,10 @@ void CellStore::resizeRows(size_t rows)
 void CellStore::SetRows(int firstRow, ListRows &batch)
 {
     firstRow = std::clamp(firstRow, 1, RowCount());
+    if (firstRow == 1 && batch.m_rows.size() + 1 >= size_t(RowCount())) {
+        replaceRows(batch);
+        return;
+    }
     const size_t first = size_t(firstRow);
     const size_t old = size_t(RowCount());
     const size_t count = first + batch.m_rows.size();
@@ -224,6 +228,39 @@ void CellStore::SetRows(int firstRow, ListRows &batch)
         endRemoveRows();
     }
     batch.m_rows.clear();
+}
+
+// Every data row becomes the batch's, and there are at least as many as before: its vector is
+// taken whole, so that a million rows never stand in two vectors at once. As with SetRows, the
+// rows there were change first and the rest are inserted after them.
+void CellStore::replaceRows(ListRows &batch)
+{
+    std::vector<ListRows::Row> &blocks = m_rows.m_rows;
+    std::vector<ListRows::Row> &taken = batch.m_rows;
+    const size_t old = blocks.size();
+    const size_t count = taken.size();
+    if (!m_tipOf.empty())
+        m_tipOf.reserve(count + 1); // the one step that may throw, before anything changes
+
+    // The rows there were take their new cells; the batch keeps the old ones meanwhile.
+    for (size_t i = 0; i < old; ++i) {
+        blocks[i].swap(taken[i]);
+        if (!m_tipOf.empty())
+            m_tipOf[i + 1] = 0;
+    }
+    if (old > 0)
+        emit dataChanged(index(0, 0), index(int(old) - 1, ColCount - 1),
+                         {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
+    if (count > old)
+        beginInsertRows({}, int(old), int(count) - 1);
+    blocks.swap(taken);
+    for (size_t i = 0; i < old; ++i)
+        blocks[i].swap(taken[i]);
+    if (!m_tipOf.empty())
+        m_tipOf.resize(count + 1);
+    if (count > old)
+        endInsertRows();
+    taken.clear(); // the rows that were
 }
 
 void CellStore::Clear()

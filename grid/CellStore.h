@@ -97,6 +97,7 @@ private:
     bool contains(int col, int row) const;
     void reserveRows(size_t rows);
     void resizeRows(size_t rows);
+    void replaceRows(ListRows &batch);
     enum class Changed { Text, TextAndTip, Tip };
     void cellChanged(int row, int col, Changed what);
 

@@ -34,6 +34,8 @@ public:
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setMaxLength(std::numeric_limits<int>::max()); // the default 32767 would cut
+        // A drop is the window's to take (files make a list), never text typed into a cell.
+        editor->setAcceptDrops(false);
         connect(editor, &QLineEdit::textEdited, this,
                 [this, editor] { emit const_cast<CellDelegate *>(this)->commitData(editor); });
         return editor;

@@ -41,13 +41,18 @@ void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, File
     dialog.Options = TOpenOptions(ofPathMustExist) | ofFileMustExist;
     if (!dialog.Execute())
         return;
+    LoadListFile(dialog.FileName, cells, fs);
+}
+
+void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
+{
     cells.Clear();
     cells.SetRowCount(2);
     WriteHeaderRow(cells);
-    ReadListIntoGrid(cells, dialog.FileName, fs);
+    ReadListIntoGrid(cells, path, fs);
     // A save in place that was cut short (a crash, a kill) may have left the list half written;
     // the copy it made of the list before holds all of it.
-    const QByteArray copy = unfinishedSaveCopy(dialog.FileName, fs);
+    const QByteArray copy = unfinishedSaveCopy(path, fs);
     if (!copy.isEmpty())
         throw Exception(QStringLiteral("An earlier save of this list did not finish, so the list "
                                        "may be incomplete; the list as it was before that save "

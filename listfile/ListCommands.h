@@ -33,3 +33,7 @@ void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs);
 // list did not finish, an Exception says so and where the copy of the old list is, once the
 // rows are read.
 void LoadList(TOpenDialog &dialog, const QString &filter, CellStore &cells, FileSystem &fs);
+
+// What Load does once the list file is chosen: resets the grid to its header and one empty row
+// and reads the list at path into it. A list given on the command line takes this road too.
+void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs);

@@ -12,3 +12,7 @@ inline QByteArray programFolder()
 {
     return folderOf(programFilePath());
 }
+
+// A path given relative to the working folder, as on a command line, made to start at the root,
+// byte for byte; a path that does already, and the empty path, come back as they are.
+QByteArray absolutePath(const QByteArray &path);

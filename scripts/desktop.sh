@@ -25,13 +25,23 @@ done
 [[ -s $numberFile ]] || { echo "desktop.sh: Xvfb named no display" >&2; exit 2; }
 display=:$(tr -d '[:space:]' <"$numberFile")
 
-DISPLAY=$display openbox >/dev/null 2>&1 &
-manager=$!
-# openbox has taken the screen once it names its check window on the root window.
-for _ in $(seq 100); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$manager" 2>/dev/null || { echo "desktop.sh: openbox did not start" >&2; exit 2; }
-    sleep 0.1
+# openbox has taken the screen once it names its check window on the root window. On a busy
+# machine it has been seen to end while starting; it is then started again, twice at most, and
+# what it said is shown if it never comes up.
+managerLog=$(mktemp "${TMPDIR:-/tmp}/desktop-openbox.XXXXXX")
+trap 'kill $manager $server 2>/dev/null; wait 2>/dev/null || true; rm -f "$numberFile" "$managerLog"' EXIT
+for attempt in 1 2 3; do
+    DISPLAY=$display openbox >"$managerLog" 2>&1 &
+    manager=$!
+    for _ in $(seq 100); do
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$manager" 2>/dev/null || true
+    wait "$manager" 2>/dev/null || true
+    echo "desktop.sh: openbox did not start (attempt $attempt): $(cat "$managerLog")" >&2
+    ((attempt < 3)) || exit 2
 done
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"

@@ -8,6 +8,8 @@ packages=(
     xvfb xauth          # the real window without a display, for trying the program
     openbox             # a window manager on it, as users have one (tests, benchmarks)
     x11-utils xdotool   # the desktop test reads the stacking and focus and answers the box
+    dbus-daemon at-spi2-core python3-pyatspi  # and reads the grid as a screen reader does
+    libglib2.0-bin      # gio open, as a file manager opens a list
     coreutils           # md5sum: the oracle that quorvid-check exchanges lists with
     openssl             # a second MD5 oracle for the benchmarks
     xdg-utils           # xdg-open, which shows the help and the documents
@@ -15,6 +17,7 @@ packages=(
     appstream           # the metainfo's validator,
     shared-mime-info    # the list file type's database,
     dpkg-dev            # the package's dependencies (dpkg-shlibdeps)
+    lintian             # the package as a distribution checks it
     file                # and the icons' pixel sizes
     python3             # the picture script, which a test runs to check the pictures
 )

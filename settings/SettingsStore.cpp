@@ -17,7 +17,7 @@ const QByteArray BrowserKeyPath = "http\\shell\\open\\command";
 } // namespace
 
 SettingsStore::SettingsStore(Registry &registry, FileSystem &fs, QByteArray programFolder)
-    : m_registry(registry), m_settingsFile(programFolder + "Quorvid.dat", fs)
+    : m_registry(registry), m_settingsFile(programFolder + Identity::SettingsFileName, fs)
 {}
 
 SettingsStore::~SettingsStore()

@@ -17,8 +17,8 @@ class FileSystem;
 class SettingsStore
 {
 public:
-    // programFolder ends with "/"; the settings file is programFolder + "Quorvid.dat", read
-    // through fs once, when first needed.
+    // programFolder ends with "/"; the settings file is programFolder + Identity::SettingsFileName
+    // ("Quorvid.dat"), read through fs once, when first needed.
     SettingsStore(Registry &registry, FileSystem &fs, QByteArray programFolder);
     ~SettingsStore();
 

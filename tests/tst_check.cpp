@@ -92,8 +92,9 @@ Run md5sum(const QByteArrayList &args, const QByteArray &folder, const QByteArra
     return Run{run.status, run.out, run.err};
 }
 
-// A POSIX shell script in folder, with the program as $QC.
-Run shell(const QByteArray &script, const QByteArray &folder)
+// A POSIX shell script in folder (or one of program, such as bash), with the program as $QC.
+Run shell(const QByteArray &script, const QByteArray &folder,
+          const QString &program = QStringLiteral("/bin/sh"))
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -101,7 +102,7 @@ Run shell(const QByteArray &script, const QByteArray &folder)
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QFile::decodeName(folder));
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    process.start(program, {QStringLiteral("-c"), QString::fromUtf8(script)});
     return finished(process, {}, 120000);
 }
 
@@ -251,7 +252,12 @@ public:
     bool started() const { return m_pid > 0; }
     const QByteArray &output() const { return m_output; }
 
-    void type(const QByteArray &keys) { (void)::write(m_master, keys.constData(), size_t(keys.size())); }
+    void type(const QByteArray &keys)
+    {
+        // A key that does not reach the terminal shows in the output the test waits for.
+        [[maybe_unused]] const ssize_t written =
+            ::write(m_master, keys.constData(), size_t(keys.size()));
+    }
 
     // Reads the terminal until its output holds text.
     bool waitFor(const QByteArray &text, int timeoutMs = 60000)
@@ -1476,25 +1482,16 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     writeFile(path("week.fpt"), list);
     const QStringList before = entriesOf(m_folder);
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QC"), QString::fromUtf8(QUORVID_CHECK));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QFile::decodeName(m_folder));
     // A limit on the address space, as ulimit -v sets it: far below the machine's memory, so
     // that only the bound can stop the list in time.
     const QByteArray limited = underLimit ? "ulimit -v 1000000 && " : "";
-    process.start(QStringLiteral("bash"),
-                  {QStringLiteral("-c"), QString::fromUtf8(limited + script)});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    const QByteArray shown = process.readAllStandardError();
+    const Run run = shell(limited + script, m_folder, QStringLiteral("bash"));
+    const QByteArray &shown = run.err;
     if (err.endsWith('\n') || err.isEmpty())
         QCOMPARE(shown, err);
     else
         QVERIFY2(shown.startsWith(err) && shown.endsWith(" MiB\n"), shown);
-    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(run.status, status);
     QCOMPARE(readFile(path("week.fpt")), list);
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);

@@ -818,6 +818,21 @@ void TestListFile::sizeLimitKeepsOldList()
     QCOMPARE(entries(), before);
 }
 
+namespace {
+
+// What the error box shows when Load reads list into cells.
+QStringList loadShows(const QByteArray &list, CellStore &cells, FileSystem &fs)
+{
+    FakeChooser chooser;
+    TOpenDialog dialog(chooser);
+    RecordingErrorBox box;
+    chooser.answer({list});
+    guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
+    return box.shown;
+}
+
+} // namespace
+
 void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
 {
     // A list with a second link is saved in place; the save is killed while it rewrites it.
@@ -854,14 +869,9 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     QVERIFY(readFile(list) != previous); // half rewritten
 
     // Load reads what the list holds and says where the old list is.
-    FakeChooser chooser;
-    TOpenDialog dialog(chooser);
-    RecordingErrorBox box;
     PosixFileSystem fs;
     CellStore loaded;
-    chooser.answer({list});
-    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
-    QCOMPARE(box.shown,
+    QCOMPARE(loadShows(list, loaded, fs),
              QStringList{"An earlier save of this list did not finish, so the list may be "
                          "incomplete; the list as it was before that save is in " +
                          QFile::decodeName(copy) + "."});
@@ -871,10 +881,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     SaveList(
         list, [](int) {}, cells, fs);
     QCOMPARE(entries(), before);
-    box.shown.clear();
-    chooser.answer({path("second.fpt")});
-    guarded(box, [&] { LoadList(dialog, Filter, loaded, fs); });
-    QCOMPARE(box.shown, QStringList());
+    QCOMPARE(loadShows(path("second.fpt"), loaded, fs), QStringList());
     QCOMPARE(loaded.RowCount(), cells.RowCount());
     const QByteArray folder = folderOf(list);
     for (int row = 1; row < loaded.RowCount(); ++row) {
@@ -966,14 +973,9 @@ void TestListFile::hugeListUnderMemoryLimitEndsInMessage()
         const qint64 available = availableMemory();
         if (available <= 0 || available > qint64(1) << 30)
             return "the memory available is said to be " + QByteArray::number(available);
-        FakeChooser chooser;
-        TOpenDialog dialog(chooser);
-        RecordingErrorBox box;
         PosixFileSystem fs;
         CellStore cells;
-        chooser.answer({list});
-        guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
-        return box.shown.join(QLatin1Char('|')).toUtf8();
+        return loadShows(list, cells, fs).join(QLatin1Char('|')).toUtf8();
     });
     QCOMPARE(shown, QByteArray("Out of memory."));
 }

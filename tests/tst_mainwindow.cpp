@@ -1,4 +1,5 @@
 #include "app/AboutDlg.h"
+#include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
@@ -13,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -30,6 +33,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +91,13 @@ private slots:
     void statusTipSaysWhyRowFailed();
     void statusTipStaysTrueAndReachesAssistiveTechnology();
     void openEditorShowsWhatGenerateAndVerifyWrote();
+    void listOpenedAsLoadReadsIt();
+    void missingListOpenedShowsError();
+    void fileUris_data();
+    void fileUris();
+    void droppedFilesMakeFreshList();
+    void dropsRefused_data();
+    void dropsRefused();
 
 private:
     void triggerItem(const char *name);
@@ -242,7 +254,7 @@ void TestMainWindow::everyCommandRunsItsHandler_data()
     QTest::addColumn<QString>("effect");
 
     const QString folder = QStringLiteral("<folder>");
-    const QString site = QString::fromLatin1(TMainDialog::SiteAddress);
+    const QString site = QStringLiteral("https://www.kelmaris.example/");
     const QString select = QStringLiteral("dialog Add Files To List");
     const QString load = QStringLiteral("dialog Load Files From List");
     const QString generate =
@@ -1061,6 +1073,214 @@ void TestMainWindow::openEditorShowsWhatGenerateAndVerifyWrote()
     QTRY_VERIFY(shownEditor(*grid));
     triggerItem("VerifyFingerprints1");
     QTRY_COMPARE(shownEditor(*grid)->text(), QStringLiteral("OK"));
+}
+
+namespace {
+
+// A grid that a command has worked on: a Select of two files, one verified.
+void fillWithVerifiedRows(CellStore &cells)
+{
+    cells.SetRowCount(3);
+    cells.SetCells(StatusColumn, 1, "OK");
+    cells.SetCells(FingerprintColumn, 1, EmptyFileFingerprint);
+    cells.SetCells(FileNameColumn, 1, "/elsewhere/one");
+    cells.SetCells(FileNameColumn, 2, "/elsewhere/two");
+}
+
+} // namespace
+
+void TestMainWindow::listOpenedAsLoadReadsIt()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray list = writeFile(folder + "week.fpt", "AA:BB+one.txt\r\n+sub/two \xff\r\n");
+    fillWithVerifiedRows(m_window->Cells());
+    m_fx->values.ListFileName = "/lists/saved.fpt";
+
+    m_window->OpenList(list);
+
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                    {"", "AA:BB", folder + "one.txt"},
+                                    {"", "", folder + "sub/two \xff"}}));
+    // Only the grid changes, as with Load: the current list file, Save and the dialog stay.
+    QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
+    QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("SaveFingerprints1"))->isEnabled());
+    QVERIFY(m_fx->chooser.requests.isEmpty());
+    QVERIFY(m_window->OpenDialog().Files.isEmpty());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void TestMainWindow::missingListOpenedShowsError()
+{
+    QTemporaryDir dir;
+    fillWithVerifiedRows(m_window->Cells());
+
+    m_window->OpenList(QFile::encodeName(dir.filePath(QStringLiteral("missing.fpt"))));
+    m_window->OpenList(QFile::encodeName(dir.filePath(QStringLiteral("gone/missing.fpt"))));
+    m_window->OpenList(QFile::encodeName(dir.path()));
+
+    QCOMPARE(m_fx->errorBox.shown,
+             (QStringList{QStringLiteral("File not found."), QStringLiteral("Invalid filename."),
+                          QStringLiteral("File access denied.")}));
+    // The grid was reset before the list could not be read, as after a failed Load.
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"}, {"", "", ""}}));
+}
+
+void TestMainWindow::fileUris_data()
+{
+    QTest::addColumn<QByteArray>("uri");
+    QTest::addColumn<std::optional<QByteArray>>("path");
+    const std::optional<QByteArray> none;
+    QTest::addRow("empty host") << QByteArray("file:///tmp/a.txt")
+                                << std::optional<QByteArray>("/tmp/a.txt");
+    QTest::addRow("localhost") << QByteArray("file://localhost/tmp/a")
+                               << std::optional<QByteArray>("/tmp/a");
+    QTest::addRow("no authority") << QByteArray("file:/tmp/a")
+                                  << std::optional<QByteArray>("/tmp/a");
+    QTest::addRow("scheme in capitals")
+        << QByteArray("FILE:///a") << std::optional<QByteArray>("/a");
+    QTest::addRow("escapes decoded to bytes") << QByteArray("file:///t/a%20b%23%25%FF%0A.txt")
+                                              << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
+    QTest::addRow("plus stays a plus")
+        << QByteArray("file:///t/a+b") << std::optional<QByteArray>("/t/a+b");
+    QTest::addRow("another host") << QByteArray("file://far.example/tmp/a") << none;
+    QTest::addRow("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
+    QTest::addRow("a zero byte") << QByteArray("file:///t/a%00b") << none;
+    QTest::addRow("no path") << QByteArray("file://") << none;
+    QTest::addRow("relative") << QByteArray("file:a.txt") << none;
+    QTest::addRow("scheme only in part") << QByteArray("fil") << none;
+}
+
+void TestMainWindow::fileUris()
+{
+    QFETCH(QByteArray, uri);
+    QFETCH(std::optional<QByteArray>, path);
+    QCOMPARE(LocalPathOfUri(uri), path);
+}
+
+namespace {
+
+// A drag as it comes over the window and is let go: the enter, and the drop once it was taken.
+// Returns whether the window took the drop, and the action it took it with.
+struct DropAnswer
+{
+    bool enterAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+DropAnswer dropOn(QWidget &window, const QMimeData &data, Qt::DropActions actions)
+{
+    DropAnswer answer;
+    const QPoint middle = window.rect().center();
+    QDragEnterEvent enter(middle, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    answer.enterAccepted = enter.isAccepted();
+    answer.enterAction = enter.dropAction();
+    QDropEvent drop(middle, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    answer.dropAccepted = drop.isAccepted();
+    answer.dropAction = drop.dropAction();
+    return answer;
+}
+
+// An empty file whose name may be any bytes (QFile would take the name through text).
+QByteArray makeEmptyFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        qFatal("cannot make the fixture %s", path.constData());
+    ::close(fd);
+    return path;
+}
+
+QByteArray uriOf(const QByteArray &path)
+{
+    return "file://" + path.toPercentEncoding("/");
+}
+
+} // namespace
+
+void TestMainWindow::droppedFilesMakeFreshList()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArrayList files{writeFile(folder + "b c#.txt", "x"),
+                               makeEmptyFile(folder + "\xff\xfe name"),
+                               writeFile(folder + "a.fpt", "")};
+    fillWithVerifiedRows(m_window->Cells());
+    m_fx->values.ListFileName = "/lists/saved.fpt";
+
+    QMimeData data;
+    // As a file manager sends them: lines ending in CR LF, a comment allowed, the paths as text
+    // beside them.
+    data.setData(QStringLiteral("text/uri-list"), "# three files\r\n" + uriOf(files[0]) + "\r\n" +
+                                                      uriOf(files[1]) + "\r\n" + uriOf(files[2]) +
+                                                      "\r\n");
+    data.setText(QString::fromUtf8(files.join('\n')));
+    // The source proposes a move, as between two folders of one disk: the files must stay.
+    const DropAnswer answer = dropOn(*m_window, data, Qt::MoveAction | Qt::CopyAction);
+
+    QVERIFY(answer.enterAccepted);
+    QCOMPARE(answer.enterAction, Qt::CopyAction);
+    QVERIFY(answer.dropAccepted);
+    QCOMPARE(answer.dropAction, Qt::CopyAction);
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                    {"", "", files[0]},
+                                    {"", "", files[1]},
+                                    {"", "", files[2]}}));
+    QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
+    QVERIFY(m_fx->chooser.requests.isEmpty());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
+void TestMainWindow::dropsRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes"); // "<file>" and "<folder>" stand for the fixture's
+    QTest::addColumn<int>("actions");
+    const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    const QString uris = QStringLiteral("text/uri-list");
+    QTest::addRow("text") << QStringLiteral("text/plain") << QByteArray("<file>") << copyOrMove;
+    QTest::addRow("a web address")
+        << uris << QByteArray("https://www.kelmaris.example/\r\n") << copyOrMove;
+    QTest::addRow("a web address among files")
+        << uris << QByteArray("<file>\r\nhttps://www.kelmaris.example/\r\n<file>\r\n")
+        << copyOrMove;
+    QTest::addRow("a folder") << uris << QByteArray("<folder>\r\n") << copyOrMove;
+    QTest::addRow("a missing file") << uris << QByteArray("<folder>missing\r\n") << copyOrMove;
+    QTest::addRow("a file of another host")
+        << uris << QByteArray("file://far.example/etc/hostname\r\n") << copyOrMove;
+    QTest::addRow("no file at all") << uris << QByteArray("# nothing\r\n") << copyOrMove;
+    QTest::addRow("files offered for a move only")
+        << uris << QByteArray("<file>\r\n") << int(Qt::MoveAction);
+}
+
+void TestMainWindow::dropsRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, actions);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray file = writeFile(folder + "a.txt", "x");
+    bytes.replace("<file>", format == QLatin1String("text/plain") ? file : uriOf(file));
+    bytes.replace("<folder>", uriOf(folder));
+    fillWithVerifiedRows(m_window->Cells());
+    const QList<QByteArrayList> before = gridRows(m_window->Cells());
+
+    QMimeData data;
+    data.setData(format, bytes);
+    const DropAnswer answer = dropOn(*m_window, data, Qt::DropActions(actions));
+
+    QVERIFY(!answer.enterAccepted);
+    QVERIFY(!answer.dropAccepted);
+    QCOMPARE(gridRows(m_window->Cells()), before);
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,4 +1,5 @@
 #include "digest/MD5.h"
+#include "digest/MD5Stream.h"
 #include "support/Md5Oracles.h"
 #include "support/TestFiles.h"
 
@@ -62,6 +63,8 @@ private slots:
     void freshComponentIsZero();
     void runsAreIndependent();
     void ownerDeletesComponent();
+    void streamTakesAnyPieces_data();
+    void streamTakesAnyPieces();
 
 private:
     QString fixture(const QString &name, const QByteArray &bytes);
@@ -373,6 +376,37 @@ void TestMD5::ownerDeletesComponent()
     QCOMPARE(md5->parent(), owner);
     delete owner;
     QVERIFY(md5.isNull());
+}
+
+void TestMD5::streamTakesAnyPieces_data()
+{
+    QTest::addColumn<qsizetype>("piece");
+    // Pieces that end inside, at and past a block, and one that is the whole input.
+    for (const qsizetype piece : {1, 55, 63, 64, 65, 4097, 20000})
+        QTest::addRow("pieces of %lld bytes", qlonglong(piece)) << piece;
+}
+
+// The digest of bytes handed in pieces is that of the bytes, however they are cut, and a stream
+// made anew after final() starts from nothing.
+void TestMD5::streamTakesAnyPieces()
+{
+    QFETCH(qsizetype, piece);
+    if (!m_md5sumInstalled)
+        QSKIP("md5sum, the reference digest, is not installed");
+
+    const QByteArray bytes = randomBytes(20000, 11);
+    const QByteArray expected = md5sum(fixture(QStringLiteral("pieces"), bytes));
+    QVERIFY(!expected.isEmpty());
+    MD5Stream stream;
+    stream.update(QByteArrayView("left over from before"));
+    (void)stream.final();
+    stream.init();
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        stream.update(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+    QCOMPARE(lowerHex(stream.final()), expected);
+    QCOMPARE(lowerHex(MD5Stream::of(bytes)), expected);
+    for (const RfcMessage &entry : rfc1321Suite())
+        QCOMPARE(lowerHex(MD5Stream::of(entry.message)), entry.digest);
 }
 
 QTEST_GUILESS_MAIN(TestMD5)

@@ -1,4 +1,5 @@
 #include "app/AboutDlg.h"
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "app/WaitWin.h"
 #include "support/WindowFixture.h"
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -136,6 +138,10 @@ private slots:
     void applicationIdentity();
     void startupErrorOwnedBySplash();
     void startupErrorBoxAboveSplashWithFocus();
+    void commandLine_data();
+    void commandLine();
+    void listGivenIsLoadedOnceWindowIsUp_data();
+    void listGivenIsLoadedOnceWindowIsUp();
 };
 
 void TestStartup::sequence()
@@ -205,7 +211,7 @@ void TestStartup::applicationIdentity()
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Quorvid"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("3.4"));
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Kelmaris"));
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("quorvid"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.kelmaris.quorvid"));
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         // The icon only lists a size; its picture must really be drawn in that size.
@@ -274,6 +280,106 @@ void TestStartup::startupErrorBoxAboveSplashWithFocus()
     QVERIFY(later.transientForOwner);
     QVERIFY(!later.staysOnTop);
     QVERIFY(later.focused);
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<std::optional<QByteArray>>("listFile");
+    QTest::addColumn<bool>("fault");
+    const int start = CommandLine::Start;
+    const std::optional<QByteArray> none;
+    auto list = [](const char *name) { return std::optional<QByteArray>(name); };
+
+    QTest::addRow("none") << QByteArrayList{} << start << none << false;
+    QTest::addRow("one list") << QByteArrayList{"week.fpt"} << start << list("week.fpt") << false;
+    QTest::addRow("a name that is no UTF-8")
+        << QByteArrayList{"/l/\xff\xfe.fpt"} << start << list("/l/\xff\xfe.fpt") << false;
+    QTest::addRow("an empty name") << QByteArrayList{""} << start << list("") << false;
+    QTest::addRow("a name after --")
+        << QByteArrayList{"--", "-x.fpt"} << start << list("-x.fpt") << false;
+    QTest::addRow("--help after --")
+        << QByteArrayList{"--", "--help"} << start << list("--help") << false;
+    QTest::addRow("--help") << QByteArrayList{"--help"} << int(CommandLine::Help) << none << false;
+    QTest::addRow("--version") << QByteArrayList{"--version"} << int(CommandLine::Version) << none
+                               << false;
+    QTest::addRow("--help among other arguments")
+        << QByteArrayList{"a.fpt", "-x", "--help", "b.fpt"} << int(CommandLine::Help) << none
+        << false;
+    QTest::addRow("the first of --version and --help")
+        << QByteArrayList{"--version", "--help"} << int(CommandLine::Version) << none << false;
+    QTest::addRow("two lists") << QByteArrayList{"a.fpt", "b.fpt"} << start << none << true;
+    QTest::addRow("an unknown option") << QByteArrayList{"-x"} << start << none << true;
+    QTest::addRow("an unknown option beside a list")
+        << QByteArrayList{"--sound", "a.fpt"} << start << none << true;
+    QTest::addRow("standard input") << QByteArrayList{"-"} << start << none << true;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, action);
+    QFETCH(std::optional<QByteArray>, listFile);
+    QFETCH(bool, fault);
+
+    const CommandLine line = ParseCommandLine(arguments);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.listFile, listFile);
+    QCOMPARE(!line.fault.isEmpty(), fault);
+}
+
+void TestStartup::listGivenIsLoadedOnceWindowIsUp_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QList<QByteArrayList>>("rows"); // "<folder>" stands for the list's folder
+    const QByteArrayList header{"Status", "Fingerprint", "File Name"};
+    QTest::addRow("a list") << QByteArray("week.fpt") << QStringList{}
+                            << QList<QByteArrayList>{
+                                   header, {"", "AA", "<folder>a.txt"}, {"", "", "<folder>b"}};
+    QTest::addRow("a missing list")
+        << QByteArray("missing.fpt") << QStringList{QStringLiteral("File not found.")}
+        << QList<QByteArrayList>{header, {"", "", ""}};
+}
+
+void TestStartup::listGivenIsLoadedOnceWindowIsUp()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QStringList, errors);
+    QFETCH(QList<QByteArrayList>, rows);
+    WindowFixture fx;
+    QTemporaryDir lists;
+    const QByteArray folder = QFile::encodeName(lists.path()) + '/';
+    writeFile(folder + "week.fpt", "AA+a.txt\r\n+b\r\n");
+    for (QByteArrayList &row : rows)
+        row[FileNameColumn].replace("<folder>", folder);
+    RecordingSleeper sleeper;
+    QuorvidProgram program(fx.services(), sleeper);
+
+    bool boxOverShownWindow = false;
+    fx.errorBox.duringShow = [&] {
+        boxOverShownWindow = fx.errorBox.owner() == program.MainDialog() &&
+                             program.MainDialog()->isVisible() && !anySplash();
+    };
+    // Ends the message loop once the list has been read, or failed to be.
+    const CellStore &cells = program.MainDialog()->Cells();
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!fx.errorBox.shown.isEmpty() || (errors.isEmpty() && cells.RowCount() == rows.size()))
+            QApplication::quit();
+    });
+    probe.start();
+    QTimer::singleShot(10000, qApp, &QApplication::quit);
+    QCOMPARE(gridRows(cells).size(), 2); // nothing is loaded while the program starts
+
+    program.run(folder + name);
+
+    QCOMPARE(gridRows(cells), rows);
+    QCOMPARE(fx.errorBox.shown, errors);
+    QCOMPARE(boxOverShownWindow, !errors.isEmpty());
+    QCOMPARE(program.Values().ListFileName, QByteArray());
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,3 +1,4 @@
+#include "files/ByteText.h"
 #include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/InputFile.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +83,8 @@ private slots:
     void writerGoingWithoutCommitLeavesTargetAlone();
     void fifoWithWriterIsAwaited();
     void folderOpenerOpensWhatThePathNames();
+    void textLinesEndWhereTheirFormatSays_data();
+    void textLinesEndWhereTheirFormatSays();
 
     void secondHardLinkSeesNewText();
     void ownerGroupAndModeStay_data();
@@ -98,6 +103,8 @@ private slots:
     void leftoversOfUnfinishedSaves_data();
     void leftoversOfUnfinishedSaves();
     void longNameKeepsItsCopyWithinTheNameLimit();
+    void fullExt2DiskKeepsOldText_data();
+    void fullExt2DiskKeepsOldText();
 
 private:
     QTemporaryDir m_dir;
@@ -679,6 +686,14 @@ struct SaveCase
         fs.setUnnamedFiles(unnamed);
         fs.setAllocation(allocation);
     }
+    // The calls of the save, prepared, when nothing fails; none when it fails.
+    QList<Call> callsOfSave() const
+    {
+        prepare();
+        FaultyFileSystem fs;
+        configure(fs);
+        return save(target, text, fs) == NoError ? fs.log() : QList<Call>();
+    }
 };
 
 void addSaveCases()
@@ -699,6 +714,18 @@ void addSaveCases()
     QTest::addRow("one link, no unnamed files: replaced") << 1 << 11000 << 15000 << false << true;
 }
 
+// The save case of the current row of addSaveCases' table, in target.
+SaveCase fetchedSaveCase(const QByteArray &target)
+{
+    QFETCH(int, links);
+    QFETCH(int, oldLines);
+    QFETCH(int, newLines);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, allocation);
+    return {target, numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
+            allocation};
+}
+
 } // namespace
 
 void TestTextFile::everyFailureKeepsOldText_data()
@@ -708,26 +735,15 @@ void TestTextFile::everyFailureKeepsOldText_data()
 
 void TestTextFile::everyFailureKeepsOldText()
 {
-    QFETCH(int, links);
-    QFETCH(int, oldLines);
-    QFETCH(int, newLines);
-    QFETCH(bool, unnamed);
-    QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sweep")));
-    const SaveCase fixture{path("sweep/list.fpt"), numberedLines('o', oldLines),
-                           numberedLines('n', newLines), links, unnamed, allocation};
+    const SaveCase fixture = fetchedSaveCase(path("sweep/list.fpt"));
+    const int links = fixture.links;
     fixture.prepare();
     const QStringList before = entries("sweep");
 
     // Every call of the save in turn fails; the save either reports it and leaves the old text
     // and the folder as they were, or (where the failure does not matter) is done.
-    QList<Call> calls;
-    {
-        FaultyFileSystem fs;
-        fixture.configure(fs);
-        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
-        calls = fs.log();
-    }
+    const QList<Call> calls = fixture.callsOfSave();
     QVERIFY(calls.size() > 10);
     for (qsizetype i = 0; i < calls.size(); ++i) {
         const Call call = calls.at(i);
@@ -761,25 +777,14 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText_data()
 
 void TestTextFile::killAtEveryCallLeavesOneWholeText()
 {
-    QFETCH(int, links);
-    QFETCH(int, oldLines);
-    QFETCH(int, newLines);
-    QFETCH(bool, unnamed);
-    QFETCH(bool, allocation);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
-    const SaveCase fixture{path("kill/list.fpt"), numberedLines('o', oldLines),
-                           numberedLines('n', newLines), links, unnamed, allocation};
+    const SaveCase fixture = fetchedSaveCase(path("kill/list.fpt"));
+    const int links = fixture.links;
     const QByteArray copy = siblingCopyPath(fixture.target);
     fixture.prepare();
     const QStringList before = entries("kill");
 
-    QList<Call> calls;
-    {
-        FaultyFileSystem fs;
-        fixture.configure(fs);
-        QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
-        calls = fs.log();
-    }
+    const QList<Call> calls = fixture.callsOfSave();
     // The process is killed just before each call of the save in turn, as kill -9 or a crash
     // would end it: what it leaves is the old text, the new text, or the old text in the copy,
     // never a mix. The next save then leaves the new text and nothing beside it. Of a run of
@@ -961,6 +966,152 @@ void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
     QCOMPARE(readFile(fixture.target), fixture.text);
     QCOMPARE(fs.created().size(), 1); // the copy was made, under a name that fits
     QCOMPARE(entries("long").size(), 2);
+}
+
+void TestTextFile::textLinesEndWhereTheirFormatSays_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("anyEnd"); // else LF only
+    QTest::addColumn<QByteArrayList>("lines");
+
+    QTest::addRow("empty text: no line") << QByteArray() << true << QByteArrayList{};
+    QTest::addRow("an end at the end adds no line")
+        << QByteArray("a\n") << true << QByteArrayList{"a"};
+    QTest::addRow("any end: LF, CR LF, lone CR, none")
+        << QByteArray("a\nb\r\nc\rd") << true << QByteArrayList{"a", "b", "c", "d"};
+    QTest::addRow("any end: CR LF CR LF is two lines, the second empty")
+        << QByteArray("a\r\n\r\n") << true << QByteArrayList{"a", ""};
+    QTest::addRow("LF only: a CR stays in its line")
+        << QByteArray("a\r\nb\rc\n\n") << false << QByteArrayList{"a\r", "b\rc", ""};
+    QTest::addRow("zero bytes are ordinary")
+        << QByteArray("a\0b\n", 4) << false << QByteArrayList{QByteArray("a\0b", 3)};
+}
+
+void TestTextFile::textLinesEndWhereTheirFormatSays()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, anyEnd);
+    QFETCH(QByteArrayList, lines);
+
+    TextLines reader(text, anyEnd ? TextLines::AnyEnd : TextLines::LfEnd);
+    QByteArrayList read;
+    for (QByteArrayView line; reader.next(line);)
+        read << line.toByteArray();
+    QCOMPARE(read, lines);
+}
+
+namespace {
+
+int run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+// A small ext2 file system in an image file, mounted through a loop device while it lives: a
+// real file system that cannot reserve space. Needs root and loop devices, which a container
+// may lack.
+class Ext2Mount
+{
+public:
+    Ext2Mount(const QString &image, const QString &folder)
+        : m_folder(folder)
+    {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
+            m_why = QStringLiteral("cannot make the image");
+            return;
+        }
+        file.close();
+        QDir().mkpath(folder);
+        // No blocks kept for root, so that what is free is free to the test, which runs as root.
+        if (run(QStringLiteral("mke2fs"),
+                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext2"),
+                 QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-F"), image}) != 0)
+            m_why = QStringLiteral("mke2fs is not there or failed");
+        else if (run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
+                                               folder}) != 0)
+            m_why = QStringLiteral("no loop device can be mounted here (a container?)");
+        else
+            m_mounted = true;
+    }
+    ~Ext2Mount()
+    {
+        if (m_mounted)
+            run(QStringLiteral("umount"), {m_folder});
+    }
+    // Why the file system is not there, or empty.
+    const QString &why() const { return m_why; }
+
+private:
+    QString m_folder;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+qint64 freeBytes(const QByteArray &folder)
+{
+    struct statvfs st = {};
+    return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize)
+                                                   : -1;
+}
+
+} // namespace
+
+void TestTextFile::fullExt2DiskKeepsOldText_data()
+{
+    QTest::addColumn<qint64>("free"); // KiB left free before the save
+    QTest::addColumn<bool>("folderTakesCopy");
+    QTest::addColumn<QString>("message");
+    // The old list takes 650 KB, the new one 1300 KB.
+    QTest::addRow("no room for the copy") << qint64(300) << true << "I/O error 28";
+    QTest::addRow("room for the copy, not for the growth")
+        << qint64(1000) << true << "I/O error 28";
+    QTest::addRow("room for both") << qint64(2500) << true << NoError;
+    QTest::addRow("no copy (the folder refuses it), no room for the growth")
+        << qint64(300) << false << "I/O error 28";
+}
+
+void TestTextFile::fullExt2DiskKeepsOldText()
+{
+    QFETCH(qint64, free);
+    QFETCH(bool, folderTakesCopy);
+    QFETCH(QString, message);
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const QString folder = m_dir.filePath(QStringLiteral("ext2"));
+    const Ext2Mount mount(m_dir.filePath(QStringLiteral("ext2.img")), folder);
+    if (!mount.why().isEmpty())
+        QSKIP(qPrintable(mount.why()));
+    const QByteArray root = QFile::encodeName(folder) + '/';
+    PosixFileSystem fs;
+    QByteArray fixtureFile = root + "list.fpt";
+    writeFile(fixtureFile, "x");
+    {
+        const int fd = fs.openExistingForWriting(fixtureFile);
+        QCOMPARE(fs.allocate(fd, 100), -EOPNOTSUPP); // what makes this file system the case
+        fs.close(fd);
+    }
+    const SaveCase fixture{fixtureFile, numberedLines('o', 11000), numberedLines('n', 22000), 2};
+    fixture.prepare();
+    // The rest of the disk is taken, but for free KiB.
+    const qint64 filler = freeBytes(root) - free * 1024;
+    QVERIFY(filler > 0);
+    writeFile(root + "filler", QByteArray(filler, 'f'));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::NoDotAndDotDot);
+
+    FaultyFileSystem faulty;
+    if (!folderTakesCopy)
+        faulty.failAt(FaultyFileSystem::FolderWritable, EACCES);
+    QCOMPARE(save(fixture.target, fixture.text, faulty), message);
+    QCOMPARE(readFile(fixture.target), message == NoError ? fixture.text : fixture.old);
+    QCOMPARE(readFile(fixture.link()), readFile(fixture.target));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             before);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

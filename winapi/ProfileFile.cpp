@@ -78,15 +78,9 @@ const ProfileFile::Section *ProfileFile::section(const QByteArray &name) const
             file.outcome == StartupFile::Read ? eightBitText(file.text) : QByteArray();
 
         Section *current = nullptr; // null outside a section that counts
-        qsizetype pos = 0;
-        while (pos < text.size()) {
-            qsizetype end = pos;
-            while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
-                ++end;
-            const QByteArrayView line = trimmed(QByteArrayView(text).sliced(pos, end - pos));
-            pos = end + 1;
-            if (end + 1 < text.size() && text.at(end) == '\r' && text.at(end + 1) == '\n')
-                ++pos;
+        TextLines lines(text, TextLines::AnyEnd);
+        for (QByteArrayView raw; lines.next(raw);) {
+            const QByteArrayView line = trimmed(raw);
 
             if (line.isEmpty() || line.front() == ';')
                 continue;

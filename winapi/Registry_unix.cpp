@@ -3,6 +3,7 @@
 
 #include "Identity.h"
 
+#include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "winapi/StartupFile.h"
 
@@ -82,8 +83,9 @@ EntryGroups entryGroups(FileSystem &fs, const QString &path)
     if (file.outcome != StartupFile::Read)
         return groups;
     QHash<QByteArray, QByteArray> *group = nullptr;
-    for (const QByteArray &raw : file.text.split('\n')) {
-        const QByteArray line = raw.trimmed();
+    TextLines lines(file.text, TextLines::LfEnd);
+    for (QByteArrayView raw; lines.next(raw);) {
+        const QByteArray line = raw.toByteArray().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {

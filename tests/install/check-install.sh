@@ -14,7 +14,7 @@ build=$2
 cmake=${3:-cmake}
 cpack=${4:-cpack}
 
-for tool in desktop-file-validate appstreamcli update-mime-database dpkg-deb dpkg-shlibdeps file; do
+for tool in desktop-file-validate appstreamcli update-mime-database dpkg-deb dpkg-shlibdeps file lintian gzip; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
@@ -30,7 +30,7 @@ fail() {
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
-entry=quorvid.desktop
+entry=example.kelmaris.quorvid.desktop
 metainfo=example.kelmaris.quorvid.metainfo.xml
 listtype=application/x-quorvid-fingerprint-list
 sizes=(16 22 24 32 48 64 128 256)
@@ -56,9 +56,10 @@ entry_value() { sed -n "s/^$2=//p" "$1"; }
 # The text of the first XML element NAME (with any attributes) in a file.
 xml_text() { sed -n "s:.*<$2[^>]*>\([^<]*\)</${2%% *}>.*:\1:p" "$1" | head -n 1; }
 
-# Checks an installed tree whose root holds bin/, lib/ and share/.
+# Checks an installed tree whose root holds bin/, lib/ and share/. The settings file lies in
+# the folder CONFIG (as the program folder's link names it), found in the tree at TREE_CONFIG.
 check_tree() {
-    local root=$1 what=$2
+    local root=$1 what=$2 config=$3 treeConfig=$4
 
     # The program folder, reached through the link on the PATH. The link is relative, so the
     # tree still works where a package or DESTDIR puts it.
@@ -75,9 +76,29 @@ check_tree() {
     kind=$(file -b "$program")
     [[ -x $program && $kind == ELF*executable* ]] || fail "$what: the program is not an executable: $kind"
     local f
-    for f in Quorvid.dat instruct.txt release.txt license.txt Quorvid.html; do
+    for f in instruct.txt release.txt license.txt Quorvid.html; do
         cmp -s "$src/dist/$f" "$root/lib/quorvid/$f" || fail "$what: lib/quorvid/$f differs from dist/$f or is missing"
     done
+    # The settings file is a configuration file, which the program reads through a link in its
+    # folder.
+    [ "$(readlink "$root/lib/quorvid/Quorvid.dat")" = "$config/Quorvid.dat" ] \
+        || fail "$what: lib/quorvid/Quorvid.dat is no link to $config/Quorvid.dat"
+    cmp -s "$src/dist/Quorvid.dat" "$treeConfig/Quorvid.dat" || fail "$what: $config/Quorvid.dat differs from dist/Quorvid.dat or is missing"
+
+    # The manual pages, compressed as Debian's policy wants them: one for each program on the
+    # PATH.
+    local page
+    for page in Quorvid quorvid-check; do
+        f=$root/share/man/man1/$page.1.gz
+        gzip -t "$f" 2>/dev/null || fail "$what: share/man/man1/$page.1.gz is missing or not gzip"
+    done
+    # The copyright in the machine-readable format, and a changelog whose latest entry is this
+    # version.
+    head -n 1 "$root/share/doc/quorvid/copyright" 2>/dev/null |
+        grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        || fail "$what: share/doc/quorvid/copyright is missing or not machine-readable"
+    [ "$(zcat "$root/share/doc/quorvid/changelog.gz" 2>/dev/null | head -n 1 | sed -n 's/^quorvid (\([^)]*\)).*/\1/p')" = "$version" ] \
+        || fail "$what: share/doc/quorvid/changelog.gz has no entry for $version at its top"
 
     # The desktop entry starts the program on the PATH and names an installed icon and the
     # installed list file type.
@@ -87,6 +108,8 @@ check_tree() {
         local exec
         exec=$(entry_value "$desktop" Exec)
         [ -x "$root/bin/${exec%% *}" ] || fail "$what: the entry's Exec=$exec is not in bin/"
+        # The file that a file manager opens reaches the program.
+        [[ $exec == *" %f" ]] || fail "$what: the entry's Exec=$exec does not pass the file (%f)"
         icon=$(entry_value "$desktop" Icon)
         [[ ";$(entry_value "$desktop" MimeType)" == *";$listtype;"* ]] \
             || fail "$what: the entry does not open $listtype"
@@ -143,7 +166,7 @@ appstream validate "$build/desktop/$metainfo"
 
 echo "== cmake --install"
 if "$cmake" --install "$build" --prefix "$work/root" >"$work/install.log" 2>&1; then
-    check_tree "$work/root" install
+    check_tree "$work/root" install "$work/root/etc/quorvid" "$work/root/etc/quorvid"
 else
     fail "cmake --install: $(cat "$work/install.log")"
 fi
@@ -168,7 +191,16 @@ if "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$wor
         owners=$(awk '$2 != "root/root"' "$work/contents")
         [ -z "$owners" ] || fail "package: files not owned by root: $owners"
         dpkg-deb -x "$deb" "$work/deb"
-        check_tree "$work/deb/usr" package
+        check_tree "$work/deb/usr" package /etc/quorvid "$work/deb/etc/quorvid"
+        [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/quorvid/Quorvid.dat ] \
+            || fail "package: /etc/quorvid/Quorvid.dat is not its one configuration file"
+        # lintian, as a distribution checks a package: no error and no warning; its notes (I:)
+        # are shown, not counted. It fails on a tag of either kind, or when it cannot run.
+        if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+            grep -v '^running with root privileges' "$work/lintian.log" || true
+        else
+            fail "package: lintian: $(cat "$work/lintian.log")"
+        fi
     else
         fail "cpack made no $deb: $(ls "$work/package")"
     fi

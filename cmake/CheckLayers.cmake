@@ -1,0 +1,42 @@
+# Fails when a file of the program includes a folder that its folder may not use: arrows point
+# down only. Run as cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake; every build runs it, and so
+# does the test "layering". The table is the README's, folder by folder: what a folder may
+# include besides itself (and Qt, and the generated Identity.h).
+cmake_minimum_required(VERSION 3.25)
+set(uses_files "")
+set(uses_digest files)
+set(uses_winapi files)
+set(uses_rows "")
+set(uses_platform files)
+set(uses_grid rows files platform)
+set(uses_settings winapi files)
+set(uses_fingerprints digest grid rows platform files)
+set(uses_listfile rows grid platform files)
+set(uses_check digest fingerprints listfile rows files)
+set(uses_app digest winapi rows grid platform settings fingerprints listfile files)
+set(folders files digest winapi rows platform grid settings fingerprints listfile check app)
+
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "CheckLayers.cmake needs -DSOURCE_DIR=<the source root>")
+endif()
+
+set(faults "")
+foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
+         "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(STRINGS "${SOURCE_DIR}/${source}" includes
+             REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" used "${line}")
+            if(NOT used STREQUAL folder AND NOT used IN_LIST uses_${folder})
+                list(APPEND faults "${source}: includes ${used}/, which ${folder}/ may not use")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Includes against the layer order:\n  ${text}")
+endif()
