@@ -63,11 +63,11 @@ int main(int argc, char *argv[])
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
-    FileRegistry registry(FileRegistry::defaultStorePath(), fileSystem);
+    const std::unique_ptr<Registry> registry = systemRegistry(fileSystem);
     ThreadSleeper sleeper;
 
     QuorvidProgram program(
-        {chooser, errorBox, beeper, shell, registry, fileSystem, programFolder()}, sleeper);
+        {chooser, errorBox, beeper, shell, *registry, fileSystem, programFolder()}, sleeper);
     std::optional<QByteArray> listFile;
     if (line.listFile)
         listFile = absolutePath(*line.listFile);

@@ -9,6 +9,7 @@
 #include "files/FileSystem.h"
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
+#include "files/SystemError.h"
 #include "files/TextFile.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
@@ -288,8 +289,11 @@ std::optional<FileIdentity> identityOf(FileSystem &fs, const QByteArray &path)
 }
 
 // The regular files that lie directly in folder, in the byte order of their names.
+// A name that no list can hold (on Windows one with a lone UTF-16 surrogate) goes to
+// withoutText instead.
 std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
-                                       std::optional<FileIdentity> skip, int &error)
+                                       std::optional<FileIdentity> skip, int &error,
+                                       std::vector<QByteArray> &withoutText)
 {
     std::vector<QByteArray> names;
     std::vector<FileSystem::FolderEntry> entries;
@@ -299,6 +303,10 @@ std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
         return names;
     }
     for (FileSystem::FolderEntry &entry : entries) {
+        if (entry.statusError == EILSEQ) {
+            withoutText.push_back(std::move(entry.name));
+            continue;
+        }
         if (entry.statusError != 0 || !entry.status.regular)
             continue;
         if (skip && *skip == identityOf(entry.status))
@@ -306,7 +314,7 @@ std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
         names.push_back(std::move(entry.name));
     }
     std::sort(names.begin(), names.end());
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    const QByteArray prefix = nameStart(folder) == folder.size() ? folder : folder + '/';
     for (QByteArray &name : names)
         name.prepend(prefix);
     error = 0;
@@ -341,7 +349,7 @@ using Refusal = std::function<void(const QByteArray &path, const QString &why)>;
 
 QString systemWords(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 // The files that the operands name for the list: each file, and the regular files that lie
@@ -393,8 +401,12 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
                 continue;
             }
             int error = 0;
-            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error))
+            std::vector<QByteArray> withoutText;
+            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error, withoutText))
                 paths.push_back(std::move(path));
+            for (const QByteArray &name : withoutText)
+                refuse(operand + '/' + name,
+                       QStringLiteral("its name has no UTF-8 form, which a list needs"));
             if (error)
                 refuse(operand, systemWords(error));
             continue;

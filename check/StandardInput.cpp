@@ -1,19 +1,6 @@
 #include "check/StandardInput.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-int duplicateOfStandardInput()
-{
-    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    return fd < 0 ? -errno : fd;
-}
-
-} // namespace
+#include "check/CommandLine.h"
 
 int CommandLineFileSystem::openForReading(const QByteArray &path)
 {

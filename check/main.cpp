@@ -1,4 +1,5 @@
 #include "check/Check.h"
+#include "check/CommandLine.h"
 #include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
@@ -9,30 +10,14 @@
 #include <cstring>
 #include <exception>
 #include <new>
-
-#include <poll.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool writableNow(int fd)
-{
-    pollfd poll{fd, POLLOUT, 0};
-    return ::poll(&poll, 1, 0) == 1 && (poll.revents & POLLOUT);
-}
-
-// Runs before a signal ends the program. Waits for nothing: a writer blocked on a full pipe or
-// an unread terminal holds stdout's lock, so the results are flushed only when nobody holds it
-// and they go out at once; a stopped terminal keeps the progress line.
+// Runs before a signal ends the program.
 void onStop()
 {
-    if (writableNow(STDERR_FILENO))
-        clearProgressLine();
-    if (ftrylockfile(stdout) == 0) {
-        if (writableNow(STDOUT_FILENO))
-            fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
+    flushBeforeStop(clearProgressLine);
 }
 
 void say(const QByteArray &text)
@@ -54,7 +39,11 @@ int main(int argc, char **argv)
         say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
         return 2;
     }
-    const Options options = parseOptions(argc - 1, argv + 1);
+    const QList<QByteArray> arguments = commandLineArguments(argc, argv);
+    std::vector<const char *> pointers;
+    for (const QByteArray &argument : arguments)
+        pointers.push_back(argument.constData());
+    const Options options = parseOptions(int(pointers.size()), pointers.data());
     if (options.usageError) {
         if (!options.error.isEmpty())
             say(options.error.toLocal8Bit());

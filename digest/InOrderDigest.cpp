@@ -12,8 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sched.h>
-
 namespace {
 
 // More threads than this would only fail to start.
@@ -37,14 +35,6 @@ int vectorWidthOf(MD5Batch::Kernel kernel)
 }
 
 } // namespace
-
-int processorCount()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 ThreadShortage::ThreadShortage(int wanted, int started, int error)
     : std::runtime_error(QByteArray("cannot start " + QByteArray::number(wanted) +
@@ -93,6 +83,32 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
     std::atomic<qsizetype> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
+    qsizetype awaited = 0; // the file the calling thread waits for; only its result wakes it
+
+    // The calling thread alone: no thread to start, and no result to hand over.
+    auto digestHere = [&] {
+        MD5Batch batch(engine);
+        batch.countBytesRead(bytesRead);
+        auto lastWait = std::chrono::steady_clock::now();
+        batch.digestFiles(
+            count, [&](qsizetype i) { return paths[size_t(i)]; },
+            [&](qsizetype i, const FileDigest &result) {
+                done(i, result);
+                const auto now = std::chrono::steady_clock::now();
+                if (waiting && now - lastWait >= std::chrono::milliseconds(interval)) {
+                    lastWait = now;
+                    waiting();
+                }
+            });
+        if (waiting)
+            waiting();
+    };
+    // One thread and no one to call while waiting: the calling thread does the work itself, which
+    // saves a thread switch for every file where the two share a processor.
+    if (runs.threads == 1 && !waiting) {
+        digestHere();
+        return;
+    }
 
     auto work = [&] {
         try {
@@ -112,7 +128,8 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
                         results[at] = result;
                         const std::lock_guard lock(mutex);
                         ready[at] = 1;
-                        changed.notify_one();
+                        if (qsizetype(at) == awaited)
+                            changed.notify_one();
                     });
             }
         } catch (...) {
@@ -143,20 +160,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
     }
     if (workers.empty()) {
         // Not one thread: the calling thread digests them all itself, still in order.
-        MD5Batch batch(engine);
-        batch.countBytesRead(bytesRead);
-        auto lastWait = std::chrono::steady_clock::now();
-        batch.digestFiles(
-            count, [&](qsizetype i) { return paths[size_t(i)]; },
-            [&](qsizetype i, const FileDigest &result) {
-                done(i, result);
-                const auto now = std::chrono::steady_clock::now();
-                if (now - lastWait >= std::chrono::milliseconds(interval)) {
-                    lastWait = now;
-                    waiting();
-                }
-            });
-        waiting();
+        digestHere();
         return;
     }
 
@@ -166,6 +170,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
             qsizetype end = shown;
             {
                 std::unique_lock lock(mutex);
+                awaited = shown;
                 changed.wait_for(lock, std::chrono::milliseconds(interval),
                                  [&] { return ready[size_t(shown)] || failure; });
                 if (failure)
@@ -175,7 +180,8 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
             }
             for (; shown < end; ++shown)
                 done(shown, results[size_t(shown)]);
-            waiting();
+            if (waiting)
+                waiting();
         }
     } catch (...) {
         const std::lock_guard lock(mutex);

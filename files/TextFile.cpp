@@ -2,6 +2,7 @@
 
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
+#include "files/SystemError.h"
 
 #include <QRandomGenerator>
 
@@ -31,7 +32,7 @@ QString EInOutError::messageFor(int errorCode, bool folderExists)
     case EISDIR: // Windows says so for a folder where a file is expected
         return QStringLiteral("File access denied");
     default:
-        return QStringLiteral("I/O error %1").arg(errorCode);
+        return QStringLiteral("I/O error %1").arg(shownErrorNumber(errorCode));
     }
 }
 

@@ -1,8 +1,7 @@
 #include "fingerprints/Verdict.h"
 
+#include "files/SystemError.h"
 #include "fingerprints/FingerprintText.h"
-
-#include <cstring>
 
 QString verdictReason(RowVerdict verdict, int systemError)
 {
@@ -15,7 +14,7 @@ QString verdictReason(RowVerdict verdict, int systemError)
         return QStringLiteral("the file is missing");
     case RowVerdict::Unreadable:
         return QStringLiteral("the file cannot be read: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(systemError)));
+            .arg(systemErrorText(systemError));
     case RowVerdict::NotRegular:
         return QStringLiteral("not a regular file");
     case RowVerdict::NoFingerprint:

@@ -17,7 +17,8 @@ enum class RowVerdict {
     NoFingerprint, // the file was read, but the row's Fingerprint cell is empty
 };
 
-// The reason a user reads for a verdict now: the command line's "NOK" lines. Empty for Ok. systemError is the errno of an Unreadable file.
+// The reason a user reads for a verdict now: the command line's "NOK" lines. Empty for Ok.
+// systemError is the errno of an Unreadable file.
 QString verdictReason(RowVerdict verdict, int systemError = 0);
 
 // The Status cell's tool tip after Verify gave verdict: what that Verify found, in words that

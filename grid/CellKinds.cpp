@@ -1,6 +1,7 @@
 #include "grid/CellKinds.h"
 
 #include "files/ByteText.h"
+#include "files/PathText.h"
 
 #include <QDate>
 #include <QFile>
@@ -170,7 +171,7 @@ bool overflows(const char *p, const char *end)
 
 QString decodedCell(QByteArrayView cell)
 {
-    return QFile::decodeName(QByteArray::fromRawData(cell.data(), cell.size()));
+    return textOfPath(QByteArray::fromRawData(cell.data(), cell.size()));
 }
 
 // A date alone (midnight), or a date, blanks (or "T" after yyyy-MM-dd) and a time; in seconds.

@@ -1,6 +1,7 @@
 #include "grid/CellStore.h"
 
 #include "grid/CellKinds.h"
+#include "files/PathText.h"
 #include "grid/RowSort.h"
 
 #include <QFile>
@@ -124,9 +125,9 @@ void CellStore::cellChanged(int row, int col, Changed what)
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
         break;
     case Changed::TextAndTip:
-        emit dataChanged(changed, changed,
-                         {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
-                          Qt::AccessibleDescriptionRole});
+        emit dataChanged(
+            changed, changed,
+            {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
         break;
     case Changed::Tip:
         emit dataChanged(changed, changed, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
@@ -144,9 +145,9 @@ CellStore::DeferredChanges::~DeferredChanges()
     const int last = std::min(cells.m_lastDeferred, cells.RowCount() - 1);
     cells.m_firstDeferred = cells.m_lastDeferred = 0;
     if (first <= last)
-        emit cells.dataChanged(cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
-                               {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
-                                Qt::AccessibleDescriptionRole});
+        emit cells.dataChanged(
+            cells.index(first - 1, 0), cells.index(last - 1, ColCount - 1),
+            {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 int CellStore::RowCount() const
@@ -395,7 +396,7 @@ bool CellStore::setData(const QModelIndex &index, const QVariant &value, int rol
     // not decode cleanly stay as they are unless the text really changed.
     if (text == decodedCell(cell(index.column(), row)))
         return true;
-    SetCells(index.column(), row, QFile::encodeName(text));
+    SetCells(index.column(), row, pathFromText(text));
     return true;
 }
 
@@ -403,8 +404,7 @@ Qt::ItemFlags CellStore::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
-           Qt::ItemNeverHasChildren;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
 QVariant CellStore::headerData(int section, Qt::Orientation orientation, int role) const

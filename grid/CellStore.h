@@ -102,7 +102,7 @@ private:
     void cellChanged(int row, int col, Changed what);
 
     std::array<QByteArray, ColCount> m_header;
-    ListRows m_rows; // the data rows
+    ListRows m_rows;         // the data rows
     int m_deferring = 0;     // DeferredChanges alive
     int m_firstDeferred = 0; // the data rows written meanwhile, 0 for none
     int m_lastDeferred = 0;

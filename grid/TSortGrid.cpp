@@ -159,8 +159,7 @@ void TSortGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     if (currentIndex().isValid() && state() != EditingState &&
-        currentIndex().flags().testFlag(Qt::ItemIsEditable) &&
-        !editedOnlyOnRequest(currentIndex()))
+        currentIndex().flags().testFlag(Qt::ItemIsEditable) && !editedOnlyOnRequest(currentIndex()))
         edit(currentIndex());
 }
 

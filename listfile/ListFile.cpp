@@ -16,7 +16,7 @@ constexpr qsizetype MaxNameLength = 255;
 // The part of a File Name cell that a list stores: after its folder, at most 255 bytes.
 QByteArrayView storedName(QByteArrayView fileName)
 {
-    const qsizetype start = fileName.lastIndexOf('/') + 1;
+    const qsizetype start = nameStart(fileName);
     return fileName.sliced(start, std::min(fileName.size() - start, MaxNameLength));
 }
 

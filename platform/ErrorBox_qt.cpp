@@ -1,5 +1,7 @@
 #include "platform/ErrorBox.h"
 
+#include "platform/NativeBox.h"
+
 #include <QMessageBox>
 
 MessageBoxErrorBox::MessageBoxErrorBox(QString caption, QWidget *owner)
@@ -13,6 +15,8 @@ void MessageBoxErrorBox::setOwner(QWidget *owner)
 
 void MessageBoxErrorBox::show(const QString &text)
 {
+    if (showSystemErrorBox(m_caption, text, m_owner))
+        return;
     QMessageBox box(QMessageBox::Critical, m_caption, text, QMessageBox::Ok, m_owner);
     // An owner that stays on top of other windows (the splash) would otherwise cover its own
     // box under a window manager that honours the hint: the box joins it in that layer.

@@ -1,9 +1,9 @@
 #include "platform/FileDialogs.h"
 
+#include "files/PathText.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
 
-#include <QFile>
 
 QStringList qtNameFilters(const QString &filter)
 {
@@ -33,7 +33,7 @@ int namesNotUtf8(FileSystem &fs, const QByteArray &folder)
         return 0;
     int count = 0;
     for (const FileSystem::FolderEntry &entry : entries) {
-        if (QFile::encodeName(QFile::decodeName(entry.name)) != entry.name)
+        if (entry.statusError == EILSEQ || pathFromText(textOfPath(entry.name)) != entry.name)
             ++count;
     }
     return count;

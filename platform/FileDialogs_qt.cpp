@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 
 #include "files/FileSystem.h"
+#include "files/PathText.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ public:
             m_unlisted->setWordWrap(true);
             grid->addWidget(m_unlisted, grid->rowCount(), 0, 1, grid->columnCount());
         }
-        const int count = namesNotUtf8(m_fs, QFile::encodeName(folder));
+        const int count = namesNotUtf8(m_fs, pathFromText(folder));
         m_unlisted->setText(
             count == 1 ? tr("1 file in this folder is not listed: its name is not UTF-8.")
                        : tr("%1 files in this folder are not listed: their names are not UTF-8.")
@@ -51,7 +52,7 @@ public:
     {
         const QStringList files = selectedFiles();
         if (fileMode() == QFileDialog::AnyFile && !files.isEmpty()) {
-            const QByteArray chosen = QFile::encodeName(files.first());
+            const QByteArray chosen = pathFromText(files.first());
             if (!m_fs.isFolder(chosen) && m_request.refuses(chosen, m_fs)) {
                 QMessageBox::warning(this, windowTitle(),
                                      tr("%1\nPath does not exist.\nCheck the path and try again.")
@@ -92,7 +93,7 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
     }
 
     if (!request.fileName.isEmpty()) {
-        const QString proposed = QFile::decodeName(request.fileName);
+        const QString proposed = textOfPath(request.fileName);
         const QFileInfo info(proposed);
         if (info.isAbsolute())
             dialog.selectFile(proposed);
@@ -104,7 +105,20 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     QList<QByteArray> files;
-    for (const QString &file : dialog.selectedFiles())
-        files << QFile::encodeName(file);
+    QStringList lost;
+    for (const QString &file : dialog.selectedFiles()) {
+        if (pathKeepsText(file))
+            files << pathFromText(QDir::toNativeSeparators(file)); // "\\" on Windows
+        else
+            lost << QDir::toNativeSeparators(file);
+    }
+    // A name that would not come back whole is never taken silently.
+    if (!lost.isEmpty())
+        QMessageBox::warning(m_parent, request.title,
+                             QObject::tr("These files cannot be taken, since their names cannot "
+                                         "be kept as they are:\n%1")
+                                 .arg(lost.join(QLatin1Char('\n'))));
+    if (files.isEmpty() && !lost.isEmpty())
+        return std::nullopt;
     return files;
 }

@@ -25,9 +25,10 @@ SettingsStore::~SettingsStore()
     Release();
 }
 
-std::optional<Registry::Key> SettingsStore::open(Registry::Key parent, const QByteArray &subKey)
+std::optional<Registry::Key> SettingsStore::open(Registry::Key parent, const QByteArray &subKey,
+                                                 Registry::Access access)
 {
-    const auto key = m_registry.openKey(parent, subKey, Registry::Access::KeyAllAccess);
+    const auto key = m_registry.openKey(parent, subKey, access);
     if (key)
         m_openKeys.append(*key);
     return key;
@@ -120,7 +121,8 @@ bool SettingsStore::CheckBrowser()
         close(*m_programKey);
         m_programKey.reset();
     }
-    return open(Registry::HkeyClassesRoot, BrowserKeyPath).has_value();
+    return open(Registry::HkeyClassesRoot, BrowserKeyPath, Registry::BrowserCheckAccess)
+        .has_value();
 }
 
 void SettingsStore::Release()

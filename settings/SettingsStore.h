@@ -35,7 +35,8 @@ public:
     void Release();
 
 private:
-    std::optional<Registry::Key> open(Registry::Key parent, const QByteArray &subKey);
+    std::optional<Registry::Key> open(Registry::Key parent, const QByteArray &subKey,
+                                      Registry::Access access = Registry::Access::KeyAllAccess);
     void close(Registry::Key key);
     bool readSoundFromRegistry(Registry::Key settingsKey);
     void storeSound(bool soundEnabled);

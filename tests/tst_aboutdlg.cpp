@@ -146,9 +146,7 @@ void TestAboutDlg::shownTwiceSameTexts()
 
 void TestAboutDlg::colorsFromThePalette_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addRow("Qt's default light palette") << false;
-    QTest::addRow("a dark palette") << true;
+    addPaletteRows();
 }
 
 void TestAboutDlg::colorsFromThePalette()
@@ -171,11 +169,7 @@ void TestAboutDlg::colorsFromThePalette()
             continue;
         const TextPixels shown = textPixels(picture, label->geometry());
         QCOMPARE(QColor(shown.ground), base);
-        QVERIFY2(shown.contrast() >= 4.5,
-                 qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                .arg(label->objectName(), QColor(shown.ink).name(),
-                                     QColor(shown.ground).name())
-                                .arg(shown.contrast(), 0, 'f', 2)));
+        QVERIFY2(shown.contrast() >= 4.5, qPrintable(contrastReport(label->objectName(), shown)));
     }
     auto *close = about.findChild<QPushButton *>(QStringLiteral("CloseBut"));
     QVERIFY(textPixels(picture, close->geometry().adjusted(3, 3, -3, -3)).contrast() >= 4.5);
@@ -201,10 +195,7 @@ void TestAboutDlg::splashTextsReadable()
     for (const auto &text : texts) {
         const TextPixels shown = textPixels(picture, text.area);
         QVERIFY2(shown.contrast() >= 4.5,
-                 qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                .arg(QLatin1String(text.what), QColor(shown.ink).name(),
-                                     QColor(shown.ground).name())
-                                .arg(shown.contrast(), 0, 'f', 2)));
+                 qPrintable(contrastReport(QLatin1String(text.what), shown)));
     }
 }
 

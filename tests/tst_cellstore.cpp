@@ -234,7 +234,6 @@ void TestCellStore::editingEncodesText()
     const QString typed = QStringLiteral("/home/J\u00fcrgen/\u00c4.bin");
     QVERIFY(cells.setData(cells.index(0, 2), typed));
 
-    QCOMPARE(cells.Cells(2, 1), QFile::encodeName(typed));
     QCOMPARE(cells.Cells(2, 1), QByteArray("/home/J\xc3\xbcrgen/\xc3\x84.bin"));
     QCOMPARE(cells.index(0, 2).data().toString(), typed);
     QCOMPARE(data.size(), 1);
@@ -336,6 +335,10 @@ void TestCellStore::sortRows_data()
 
 void TestCellStore::sortRows()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "bytes that are not UTF-8")
+        QSKIP("on Windows bytes that are no UTF-8 read in the ANSI code page (tst_windows)");
+#endif
     QFETCH(QList<QByteArray>, keys);
     QFETCH(Qt::SortOrder, order);
     QFETCH(QList<int>, expected);
@@ -492,6 +495,10 @@ void TestCellStore::longCellShownCut_data()
 
 void TestCellStore::longCellShownCut()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "stray continuation bytes at the cut" || tag == "Latin-1 at the cut")
+        QSKIP("on Windows bytes that are no UTF-8 read in the ANSI code page (tst_windows)");
+#endif
     QFETCH(QByteArray, cell);
     QFETCH(QString, shown);
     CellStore cells;

@@ -22,10 +22,12 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -86,12 +88,15 @@ Run check(const QByteArrayList &args, const QByteArray &folder = {}, const QByte
     return finished(process, input, 120000);
 }
 
+#ifndef Q_OS_WIN
 Run md5sum(const QByteArrayList &args, const QByteArray &folder, const QByteArray &input = {})
 {
     const Md5sumRun run = runMd5sum(argumentsOf(args), QFile::decodeName(folder), input);
     return Run{run.status, run.out, run.err};
 }
+#endif
 
+#ifndef Q_OS_WIN
 // A POSIX shell script in folder (or one of program, such as bash), with the program as $QC.
 Run shell(const QByteArray &script, const QByteArray &folder,
           const QString &program = QStringLiteral("/bin/sh"))
@@ -105,6 +110,7 @@ Run shell(const QByteArray &script, const QByteArray &folder,
     process.start(program, {QStringLiteral("-c"), QString::fromUtf8(script)});
     return finished(process, {}, 120000);
 }
+#endif
 
 QByteArray summary(int ok, int nok, int notChecked)
 {
@@ -121,6 +127,7 @@ QStringList entriesOf(const QByteArray &folder)
 
 // A name shown escaped (its line marked by a leading backslash) as it is. md5sum -c escapes only
 // names with a line break; we escape those with a backslash too.
+#ifndef Q_OS_WIN
 QByteArray unescapedLine(const QByteArray &line)
 {
     if (!line.startsWith('\\'))
@@ -136,8 +143,10 @@ QByteArray unescapedLine(const QByteArray &line)
     }
     return plain;
 }
+#endif
 
 // md5sum -c's words for a row, and ours, as one form: "OK NAME" or "NOK NAME".
+#ifndef Q_OS_WIN
 QByteArrayList verdictsOfMd5sum(const QByteArray &out)
 {
     QByteArrayList verdicts;
@@ -156,7 +165,9 @@ QByteArrayList verdictsOfMd5sum(const QByteArray &out)
     }
     return verdicts;
 }
+#endif
 
+#ifndef Q_OS_WIN
 QByteArrayList verdictsOfOurs(const QByteArray &out)
 {
     static const QRegularExpression nok(QStringLiteral(
@@ -177,9 +188,11 @@ QByteArrayList verdictsOfOurs(const QByteArray &out)
     }
     return verdicts;
 }
+#endif
 
 // The line numbers that md5sum -c --warn calls improperly formatted, or that we do not check:
 // the first number in each message that pattern matches.
+#ifndef Q_OS_WIN
 QList<int> badLines(const QByteArray &err, const QString &pattern)
 {
     const QRegularExpression bad(pattern);
@@ -191,17 +204,23 @@ QList<int> badLines(const QByteArray &err, const QString &pattern)
     }
     return lines;
 }
+#endif
 
+#ifndef Q_OS_WIN
 QList<int> badLinesOfMd5sum(const QByteArray &err)
 {
     return badLines(err, QStringLiteral(": (\\d+): improperly formatted MD5 checksum line$"));
 }
+#endif
 
+#ifndef Q_OS_WIN
 QList<int> badLinesOfOurs(const QByteArray &err)
 {
     return badLines(err, QStringLiteral(": line (\\d+) is not a line of md5sum's format$"));
 }
+#endif
 
+#ifndef Q_OS_WIN
 // A bash script on a pseudo-terminal of its own, as a user runs it in a terminal window: the
 // terminal is the controlling one of the script's session and its processes are the foreground
 // group, so a Ctrl-C typed there interrupts them all. Signals start at their defaults.
@@ -312,15 +331,19 @@ private:
     bool m_ended = false;
     QByteArray m_output;
 };
+#endif
 
 // Sparse files: gigabytes to digest without disk space, so a run is still busy when a test acts.
+#ifndef Q_OS_WIN
 QByteArray writeSparse(const QByteArray &path, qint64 size)
 {
     QFile file(QFile::decodeName(writeFile(path, "")));
     return file.resize(size) ? path : QByteArray();
 }
+#endif
 
 // Whether process pid has a file open whose path starts with prefix.
+#ifndef Q_OS_WIN
 bool hasOpen(qint64 pid, const QByteArray &prefix)
 {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
@@ -331,6 +354,7 @@ bool hasOpen(qint64 pid, const QByteArray &prefix)
     }
     return false;
 }
+#endif
 
 } // namespace
 
@@ -394,8 +418,10 @@ void TestCheck::init()
     writeFile(path("a.txt"), "hello");
     writeFile(path("e.txt"), "");
     QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("sub"))));
+#ifndef Q_OS_WIN // a FIFO and a link loop are POSIX cases
     QCOMPARE(::mkfifo(path("fifo").constData(), 0600), 0);
     QCOMPARE(::symlink("loop", path("loop").constData()), 0);
+#endif
 }
 
 // Each row: the list's bytes; the lines printed with "DIR" for the list's folder; the status.
@@ -463,6 +489,10 @@ void TestCheck::verify_data()
 
 void TestCheck::verify()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "cannot be read" || tag == "FIFO is not a regular file")
+        QSKIP("POSIX case: FIFOs and link loops");
+#endif
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, expected);
     QFETCH(int, status);
@@ -589,6 +619,10 @@ void TestCheck::exitStatus_data()
 
 void TestCheck::exitStatus()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unknown option" || tag == "-j without its number" || tag == "ambiguous abbreviation")
+        QSKIP("the C library's getopt words these; mingw's words them otherwise");
+#endif
     QFETCH(QByteArrayList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
@@ -640,7 +674,7 @@ void TestCheck::createWritesWhatLoadReads()
                                              EmptyFileFingerprint + "+e.txt\r\n");
 
     // Loaded as the window's Load does.
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     CellStore cells;
     cells.Clear();
     cells.SetRowCount(2);
@@ -689,6 +723,10 @@ void TestCheck::createRefuses_data()
 
 void TestCheck::createRefuses()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "FIFO" || tag == "unreadable")
+        QSKIP("POSIX case: FIFOs and link loops");
+#endif
     QFETCH(QByteArrayList, files);
     QFETCH(QByteArray, err);
     writeFile(path("sub/x.txt"), "x");
@@ -709,6 +747,9 @@ void TestCheck::createRefuses()
 
 void TestCheck::createKeepsNonUtf8Names()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names that are no UTF-8 and hold a backslash");
+#else
     const QByteArray latin1 = "caf\xE9.txt";
     QDir().mkpath(QFile::decodeName(path("names")));
     // Made and removed with the bytes of the name: Qt's file names are text.
@@ -735,12 +776,16 @@ void TestCheck::createKeepsNonUtf8Names()
     const Run refused = check({"--create", path("names/taken.fpt"), path("names/b\\c.txt")});
     QCOMPARE(refused.err, "quorvid-check: " + path("names/taken.fpt") + ": Is a directory\n");
     QCOMPARE(refused.status, 2);
+#endif
 }
 
 // The command line keeps exactly the rows that the window's Save keeps: where the writer refuses
 // a row (a CR in its name would end its line), it says why and leaves the previous list.
 void TestCheck::createReportsWhatTheWriterRefuses()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a CR in a file name");
+#else
     const QByteArray odd = path("odd");
     writeFile(odd + "/a.txt", "hello");
     writeFile(odd + "/cr\rname.txt", "hello");
@@ -755,6 +800,7 @@ void TestCheck::createReportsWhatTheWriterRefuses()
     QCOMPARE(run.status, 2);
     QCOMPARE(readFile(odd + "/week.fpt"), QByteArray("the previous list"));
     QCOMPARE(entriesOf(odd), before);
+#endif
 }
 
 void TestCheck::windowListChecksOnCommandLine()
@@ -766,7 +812,7 @@ void TestCheck::windowListChecksOnCommandLine()
     TOpenDialog openDialog(chooser);
     TSaveDialog saveDialog(chooser);
     CellStore cells;
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     QByteArray listFileName;
     SelectFiles(openDialog, QString(), cells);
     GenerateFingerprints(cells);
@@ -787,6 +833,9 @@ void TestCheck::windowListChecksOnCommandLine()
 
 void TestCheck::md5sumListPassesMd5sumCheck()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     writeFile(path("b.txt"), "hello!");
     writeFile(path("line\nbreak"), "hello");
     writeFile(path("back\\slash"), "");
@@ -816,10 +865,14 @@ void TestCheck::md5sumListPassesMd5sumCheck()
     // The list means something to md5sum: a change is seen.
     writeFile(path("line\nbreak"), "hello?");
     QCOMPARE(md5sum({"-c", "--quiet", "sums.md5"}, m_folder).status, 1);
+#endif
 }
 
 void TestCheck::md5sumOutputChecks()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     writeFile(path("b.txt"), "hello!");
     writeFile(path("c.txt"), "c");
     writeFile(path("line\nbreak"), "hello");
@@ -843,6 +896,7 @@ void TestCheck::md5sumOutputChecks()
     const Run elsewhere = check({"--md5sum", "-q", path("sums.md5")}, m_folder + "/sub");
     QCOMPARE(elsewhere.out.count("the file is missing"), 6);
     QCOMPARE(elsewhere.status, 1);
+#endif
 }
 
 void TestCheck::md5sumLinesNotInFormatAreNotChecked()
@@ -913,6 +967,9 @@ void TestCheck::interruptLeavesNothing_data()
 
 void TestCheck::interruptLeavesNothing()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: signals");
+#else
     QFETCH(QByteArrayList, args);
     QFETCH(QByteArray, list);
     // 16 GiB of holes: minutes of work, so the run is still digesting when the signal comes.
@@ -951,10 +1008,14 @@ void TestCheck::interruptLeavesNothing()
     QCOMPARE(entriesOf(big), before);
     if (!list.isEmpty())
         QVERIFY(!QFile::exists(QFile::decodeName(list.replace("DIR", big))));
+#endif
 }
 
 void TestCheck::progressOnlyOnTerminal()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: pseudo-terminals");
+#else
     writeFile(path("week.fpt"), Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n");
     auto onTerminal = [&](const QByteArrayList &args) {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -982,6 +1043,7 @@ void TestCheck::progressOnlyOnTerminal()
 
     const QByteArray off = onTerminal({"--no-progress", path("week.fpt")});
     QCOMPARE(off, QByteArray("2 OK, 0 NOK, 0 not checked\r\n"));
+#endif
 }
 
 enum class ShellCase { CtrlCEndsLoop, HangUpIgnored, CtrlCWithOutputBlocked, PipeClosed };
@@ -1011,6 +1073,9 @@ void TestCheck::signalsAsShellsExpect_data()
 
 void TestCheck::signalsAsShellsExpect()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: signals through bash on a pseudo-terminal");
+#else
     QFETCH(QByteArray, script);
     QFETCH(ShellCase, kind);
     QVERIFY(!writeSparse(path("huge"), qint64(16) << 30).isEmpty());
@@ -1078,12 +1143,16 @@ void TestCheck::signalsAsShellsExpect()
         break;
     }
     }
+#endif
 }
 
 // Under a memory limit some threads start and a later one cannot: the run says so and ends with
 // status 2, never an abort, and a run that fits the limit verifies as without one.
 void TestCheck::threadShortageIsAnError()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: thread limits and /proc");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
 #endif
@@ -1151,6 +1220,7 @@ void TestCheck::threadShortageIsAnError()
     }
     QVERIFY(partlyStarted);
     QVERIFY(passed);
+#endif
 }
 
 enum class ListMaker { Md5sum, Md5sumTag, Ours, OursTag };
@@ -1171,6 +1241,9 @@ void TestCheck::agreesWithMd5sum_data()
 // files change and go missing.
 void TestCheck::agreesWithMd5sum()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     QFETCH(ListMaker, maker);
     QFETCH(bool, throughInput);
     const QByteArray folder = path("set");
@@ -1227,6 +1300,7 @@ void TestCheck::agreesWithMd5sum()
     for (const QByteArray &name : names)
         QFile::remove(QFile::decodeName(folder + '/' + name));
     compareAll("all missing");
+#endif
 }
 
 void TestCheck::md5sumLinesAsMd5sumReadsThem_data()
@@ -1260,6 +1334,9 @@ void TestCheck::md5sumLinesAsMd5sumReadsThem_data()
 // difference: a line not in the format always makes the status 1.
 void TestCheck::md5sumLinesAsMd5sumReadsThem()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     QFETCH(QByteArray, list);
     const QByteArray folder = path("md5");
     for (const char *name : {"a", "b", "a)b", " a", "c\\d"})
@@ -1281,6 +1358,7 @@ void TestCheck::md5sumLinesAsMd5sumReadsThem()
     } else {
         QCOMPARE(ours.status, theirs.status);
     }
+#endif
 }
 
 void TestCheck::createLeavesTheListOut_data()
@@ -1304,6 +1382,9 @@ void TestCheck::createLeavesTheListOut_data()
 // A list never holds itself: its old fingerprint would fail the very next check.
 void TestCheck::createLeavesTheListOut()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
+#else
     QFETCH(QByteArray, script);
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, expected);
@@ -1328,12 +1409,16 @@ void TestCheck::createLeavesTheListOut()
     QCOMPARE(verified.status, 0);
     if (md5sumList)
         QCOMPARE(md5sum({"-c", "--quiet", list}, folder).status, 0);
+#endif
 }
 
 // "-" is standard input for a list to verify and standard output for a new one; its names are
 // taken from the current folder.
 void TestCheck::standardStreams()
 {
+#ifdef Q_OS_WIN
+    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it; and a sparse 16 GiB file");
+#else
     const Run made = check({"--create", "-", "a.txt", "./e.txt"}, m_folder);
     QCOMPARE(made.out, Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n");
     QCOMPARE(made.err, QByteArray("2 files in -\n"));
@@ -1359,11 +1444,15 @@ void TestCheck::standardStreams()
     const Run nothing = check({"-"}, m_folder, QByteArray());
     QCOMPARE(nothing.err, "quorvid-check: -: the list holds no rows\n" + summary(0, 0, 0));
     QCOMPARE(nothing.status, 1);
+#endif
 }
 
 // Within one large file the progress line counts the bytes read, with the rate and time left.
 void TestCheck::progressCountsBytesOfALargeFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a pseudo-terminal and a sparse 16 GiB file");
+#else
     QVERIFY(!writeSparse(path("huge"), qint64(16) << 30).isEmpty());
     writeFile(path("huge.fpt"), Hello + "+huge\r\n");
     TerminalShell shell("exec \"$QC\" -j 1 huge.fpt", m_folder);
@@ -1398,12 +1487,16 @@ void TestCheck::progressCountsBytesOfALargeFile()
     shell.type("\x03");
     const int status = shell.waitForEnd();
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+#endif
 }
 
 // Descriptors are the program's own: with few of them, every file is still read and none is
 // called unreadable; with none left for a file at all, the run says so and ends with status 2.
 void TestCheck::fewDescriptorsStillVerify()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: ulimit -n through bash");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizers' checks open descriptors of their own");
 #endif
@@ -1432,6 +1525,7 @@ void TestCheck::fewDescriptorsStillVerify()
         }
     }
     QVERIFY(passed);
+#endif
 }
 
 void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
@@ -1470,6 +1564,9 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge_data()
 
 void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, /dev/zero and bash's process substitution");
+#else
     QFETCH(QByteArray, script);
     QFETCH(int, status);
     QFETCH(QByteArray, err);
@@ -1495,6 +1592,7 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     QCOMPARE(readFile(path("week.fpt")), list);
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -16,7 +16,9 @@
 #include <cstring>
 
 #include <dirent.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +311,9 @@ void TestFingerprints::verifyTellsWhyRowsFail_data()
 
 void TestFingerprints::verifyTellsWhyRowsFail()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, link loops, /proc and /dev");
+#else
     QFETCH(MD5Batch::Engine, engine);
     QFETCH(int, threads);
     const QTemporaryDir scratch;
@@ -338,15 +343,25 @@ void TestFingerprints::verifyTellsWhyRowsFail()
     const QList<Row> rows = {
         {same, {}, "OK", {}},
         {changed, {}, "NOK", QStringLiteral("At the last Verify: the file had changed")},
-        {at("gone"), EmptyFileFingerprint, "NOK", QStringLiteral("At the last Verify: the file was missing")},
-        {at("no folder/gone"), {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
-        {same + "/below a file", {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
+        {at("gone"), EmptyFileFingerprint, "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
+        {at("no folder/gone"),
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
+        {same + "/below a file",
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: the file was missing")},
         {{}, {}, "NOK", QStringLiteral("At the last Verify: the file was missing")},
         {loop, {}, "NOK", unreadable(ELOOP)},
         {at("") + QByteArray(300, 'n'), {}, "NOK", unreadable(ENAMETOOLONG)},
         {"/proc/self/mem", {}, "NOK", unreadable(EIO)}, // opens, but its first read fails
         {fifo, {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
-        {QFile::encodeName(dir), {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
+        {QFile::encodeName(dir),
+         {},
+         "NOK",
+         QStringLiteral("At the last Verify: it was not a regular file")},
         {"/dev/null", {}, "NOK", QStringLiteral("At the last Verify: it was not a regular file")},
         {unsignedFile, {}, "NOK", QStringLiteral("At the last Verify: the row had no fingerprint")},
         {same, {}, "OK", {}},
@@ -394,6 +409,7 @@ void TestFingerprints::verifyTellsWhyRowsFail()
         cells, [](int) {}, engine, threads);
     QCOMPARE(cells.Cells(StatusColumn, 3), QByteArray("NOK"));
     QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
+#endif
 }
 
 void TestFingerprints::manyFilesInRowOrder_data()
@@ -454,6 +470,7 @@ void TestFingerprints::manyFilesInRowOrder()
 
 namespace {
 
+#ifndef Q_OS_WIN
 // Lowers the soft limit of open files so that exactly free descriptor numbers stay free below
 // it, and puts the limit back when it goes.
 class DescriptorLimit
@@ -490,6 +507,7 @@ private:
     rlimit m_old{};
     bool m_set = false;
 };
+#endif
 
 // What Generate and Verify leave: every cell, every tip, and the row each showErr came after.
 struct Outcome
@@ -500,6 +518,7 @@ struct Outcome
     bool operator==(const Outcome &) const = default;
 };
 
+#ifndef Q_OS_WIN
 QByteArray describe(const Outcome &outcome)
 {
     QByteArray text = "showErr after rows";
@@ -509,6 +528,7 @@ QByteArray describe(const Outcome &outcome)
         text += "\n" + outcome.rows[i].join(" | ") + " | " + outcome.tips.value(i - 1).toUtf8();
     return text;
 }
+#endif
 
 } // namespace
 
@@ -528,6 +548,9 @@ void TestFingerprints::fewDescriptorsChangeNoResult_data()
 
 void TestFingerprints::fewDescriptorsChangeNoResult()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the descriptor limit (RLIMIT_NOFILE)");
+#else
     // Files of one folder (opened relative to it), long ones among short ones, missing and
     // changed ones between them: with only a few descriptors free, Generate and Verify give what
     // they give with plenty, which is what one file at a time gives.
@@ -584,7 +607,8 @@ void TestFingerprints::fewDescriptorsChangeNoResult()
     const Outcome plenty = run(changeTwo, std::nullopt);
     QCOMPARE(plenty.errorRows.size(), 6); // four missing files and the two changed
     const Outcome few = run(changeTwo, free);
-    QVERIFY2(few == plenty, describe(few) + "\nwhere plenty of descriptors gave " + describe(plenty));
+    QVERIFY2(few == plenty,
+             describe(few) + "\nwhere plenty of descriptors gave " + describe(plenty));
 
     // With no descriptor free at all nothing can be read, and each row says why.
     const Outcome none = run([] {}, 0);
@@ -594,6 +618,7 @@ void TestFingerprints::fewDescriptorsChangeNoResult()
         QCOMPARE(none.rows[i + 1], (QByteArrayList{"NOK", {}, paths[i]}));
         QVERIFY2(none.tips[i].contains(tooMany), qPrintable(none.tips[i]));
     }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFingerprints)

@@ -9,7 +9,9 @@
 
 #include <stdexcept>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 class TestInOrderDigest : public QObject
 {
@@ -149,6 +151,9 @@ void TestInOrderDigest::callbackExceptionStopsAndIsThrownOn()
 // Without room for a thread's stack, the files are still all digested, in order.
 void TestInOrderDigest::threadsThatCannotStartLeaveTheWorkToOthers()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the address-space limit (RLIMIT_AS) in a forked child");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves address space that a limit on it would break");
 #endif
@@ -187,6 +192,7 @@ void TestInOrderDigest::threadsThatCannotStartLeaveTheWorkToOthers()
     if (outcome == "<cannot set up>")
         QSKIP("the stack size limit leaves no room to tell a stack from the pass's buffers");
     QCOMPARE(outcome, expected.join(','));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestInOrderDigest)

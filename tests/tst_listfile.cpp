@@ -1,4 +1,5 @@
 #include "files/MemoryBound.h"
+#include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
@@ -21,7 +22,9 @@
 #include <cerrno>
 #include <functional>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -287,7 +290,7 @@ void TestListFile::roundTripKeepsEveryByte()
     for (int row = 1; row < loaded.RowCount(); ++row) {
         const QByteArray savedName = saved.Cells(2, row);
         QCOMPARE(loaded.Cells(1, row), saved.Cells(1, row));
-        QCOMPARE(loaded.Cells(2, row), folder + savedName.mid(savedName.lastIndexOf('/') + 1));
+        QCOMPARE(loaded.Cells(2, row), folder + savedName.mid(::nameStart(savedName)));
     }
 
     const QByteArray second = path("second.fpt");
@@ -320,6 +323,12 @@ void TestListFile::roundTripOfRandomRows()
     const QByteArray folder = folderOf(list);
     FaultyFileSystem fs;
 
+    // What ends a folder: the stored part of a name is what follows the last of them.
+#ifdef Q_OS_WIN
+    const QByteArray separators = "/\\:";
+#else
+    const QByteArray separators = "/";
+#endif
     for (int round = 0; round < 300; ++round) {
         Rows rows;
         const int count = random.bounded(1, 8);
@@ -328,11 +337,11 @@ void TestListFile::roundTripOfRandomRows()
             // Any folder; a stored name that is short or long enough to be cut, where past the
             // cut anything goes.
             const QByteArray inFolder =
-                random.bounded(2) ? randomBytes(random.bounded(12), "/") : QByteArray();
+                random.bounded(2) ? randomBytes(random.bounded(12), separators) : QByteArray();
             const int length = random.bounded(2) ? random.bounded(20) : random.bounded(240, 300);
-            QByteArray name = randomBytes(std::min(length, 255), "/\r\x1a");
+            QByteArray name = randomBytes(std::min(length, 255), separators + "\r\x1a");
             if (length > 255)
-                name += randomBytes(length - 255, "/");
+                name += randomBytes(length - 255, separators);
             rows.append({fingerprint, random.bounded(2) ? "/" + inFolder + "/" + name : name});
         }
         CellStore saved;
@@ -346,7 +355,7 @@ void TestListFile::roundTripOfRandomRows()
         for (int row = 1; row <= count; ++row) {
             const QByteArray name = rows.at(row - 1).at(1);
             QCOMPARE(loaded.Cells(1, row), rows.at(row - 1).at(0));
-            QCOMPARE(loaded.Cells(2, row), folder + name.mid(name.lastIndexOf('/') + 1).left(255));
+            QCOMPARE(loaded.Cells(2, row), folder + name.mid(::nameStart(name)).left(255));
         }
 
         // One refused byte in one row's stored part.
@@ -354,7 +363,7 @@ void TestListFile::roundTripOfRandomRows()
         const bool inFingerprint = random.bounded(2);
         QByteArray &cell = rows[bad][inFingerprint ? 0 : 1];
         const QByteArray refused = inFingerprint ? "+\r\x1a" : "\r\x1a";
-        const qsizetype nameStart = inFingerprint ? 0 : cell.lastIndexOf('/') + 1;
+        const qsizetype nameStart = inFingerprint ? 0 : ::nameStart(cell);
         const qsizetype storedLength = std::min<qsizetype>(cell.size() - nameStart, 255);
         cell.insert(nameStart + random.bounded(std::min<qsizetype>(storedLength + 1, 255)),
                     refused.at(random.bounded(int(refused.size()))));
@@ -366,7 +375,7 @@ void TestListFile::roundTripOfRandomRows()
         QByteArray bytes;
         for (const QByteArrayList &row : std::as_const(rows))
             bytes +=
-                row.at(0) + '+' + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255) + "\r\n";
+                row.at(0) + '+' + row.at(1).mid(::nameStart(row.at(1))).left(255) + "\r\n";
         writeFile(list, bytes);
         reset(loaded);
         ReadListIntoGrid(loaded, list, fs);
@@ -376,7 +385,7 @@ void TestListFile::roundTripOfRandomRows()
         Rows expected;
         for (const QByteArrayList &row : std::as_const(rows))
             expected.append(
-                {row.at(0), folder + row.at(1).mid(row.at(1).lastIndexOf('/') + 1).left(255)});
+                {row.at(0), folder + row.at(1).mid(::nameStart(row.at(1))).left(255)});
         QVERIFY(back != expected);
     }
     QCOMPARE(fs.openDescriptors(), 0);
@@ -781,6 +790,9 @@ void TestListFile::sizeLimitKeepsOldList_data()
 
 void TestListFile::sizeLimitKeepsOldList()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the file-size limit (RLIMIT_FSIZE)");
+#else
     QFETCH(bool, unnamed);
     QFETCH(bool, secondLink);
     const QByteArray list = path("list.fpt");
@@ -816,11 +828,13 @@ void TestListFile::sizeLimitKeepsOldList()
     QCOMPARE(shown, QByteArray("I/O error 27."));
     QCOMPARE(readFile(list), previous);
     QCOMPARE(entries(), before);
+#endif
 }
 
 namespace {
 
 // What the error box shows when Load reads list into cells.
+#ifndef Q_OS_WIN
 QStringList loadShows(const QByteArray &list, CellStore &cells, FileSystem &fs)
 {
     FakeChooser chooser;
@@ -830,11 +844,15 @@ QStringList loadShows(const QByteArray &list, CellStore &cells, FileSystem &fs)
     guarded(box, [&] { LoadList(dialog, Filter, cells, fs); });
     return box.shown;
 }
+#endif
 
 } // namespace
 
 void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: hard links by link() and a killed child process");
+#else
     // A list with a second link is saved in place; the save is killed while it rewrites it.
     const QByteArray list = path("week.fpt");
     const QByteArray previous = bigList(20000);
@@ -869,7 +887,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
     QVERIFY(readFile(list) != previous); // half rewritten
 
     // Load reads what the list holds and says where the old list is.
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     CellStore loaded;
     QCOMPARE(loadShows(list, loaded, fs),
              QStringList{"An earlier save of this list did not finish, so the list may be "
@@ -888,6 +906,7 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
         QCOMPARE(loaded.Cells(FingerprintColumn, row), EmptyFileFingerprint);
         QCOMPARE(loaded.Cells(FileNameColumn, row), folder + "new" + QByteArray::number(row - 1));
     }
+#endif
 }
 
 void TestListFile::memoryBoundStopsReading_data()
@@ -934,6 +953,9 @@ void TestListFile::memoryBoundStopsReading()
 
 void TestListFile::characterDeviceRefusedAtOnce()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: /dev/zero");
+#else
     FakeChooser chooser;
     TOpenDialog dialog(chooser);
     RecordingErrorBox box;
@@ -950,10 +972,14 @@ void TestListFile::characterDeviceRefusedAtOnce()
     QCOMPARE(box.shown, QStringList(box.shown.size(), QStringLiteral("File access denied.")));
     QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY2(fs.log().count(FaultyFileSystem::Read) == 0, "a device was read");
+#endif
 }
 
 void TestListFile::hugeListUnderMemoryLimitEndsInMessage()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the address-space limit (RLIMIT_AS)");
+#else
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit leaves");
 #endif
@@ -973,11 +999,12 @@ void TestListFile::hugeListUnderMemoryLimitEndsInMessage()
         const qint64 available = availableMemory();
         if (available <= 0 || available > qint64(1) << 30)
             return "the memory available is said to be " + QByteArray::number(available);
-        PosixFileSystem fs;
+        NativeFileSystem fs;
         CellStore cells;
         return loadShows(list, cells, fs).join(QLatin1Char('|')).toUtf8();
     });
     QCOMPARE(shown, QByteArray("Out of memory."));
+#endif
 }
 
 namespace {

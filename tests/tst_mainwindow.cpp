@@ -1,3 +1,4 @@
+#include "files/PathText.h"
 #include "app/AboutDlg.h"
 #include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
@@ -607,6 +608,9 @@ void TestMainWindow::fifoInPlaceOfAStartupFile_data()
 
 void TestMainWindow::fifoInPlaceOfAStartupFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a FIFO");
+#else
     QFETCH(bool, store);
     QFETCH(QStringList, shown);
     WindowFixture fx;
@@ -634,6 +638,7 @@ void TestMainWindow::fifoInPlaceOfAStartupFile()
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+#endif
 }
 
 void TestMainWindow::badSoundValueStopsStartupSteps()
@@ -709,9 +714,7 @@ void TestMainWindow::headerRowIs24High()
 
 void TestMainWindow::colorsFromThePalette_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addRow("Qt's default light palette") << false;
-    QTest::addRow("a dark palette") << true;
+    addPaletteRows();
 }
 
 void TestMainWindow::colorsFromThePalette()
@@ -724,8 +727,9 @@ void TestMainWindow::colorsFromThePalette()
     if (dark)
         theme.emplace();
     WindowFixture fx;
-    const QList<QByteArray> files = {writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
-                                     writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
+    const QList<QByteArray> files = {
+        writeFile(fx.programDir.filePath(QStringLiteral("report.txt")), "a"),
+        writeFile(fx.programDir.filePath(QStringLiteral("notes.txt")), "b")};
     fx.chooser.answer(files);
     auto window = fx.makeWindow();
     window->findChild<QAction *>(QStringLiteral("SelectFingerprints1"))->trigger();
@@ -755,24 +759,25 @@ void TestMainWindow::colorsFromThePalette()
     QList<Text> texts;
     for (int col = 0; col < 3; ++col) {
         texts.append({"header", in(grid->horizontalHeader()->viewport(),
-                                  QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
-                                        grid->columnWidth(col), 24))});
+                                   QRect(grid->horizontalHeader()->sectionViewportPosition(col), 0,
+                                         grid->columnWidth(col), 24))});
         for (int row = 0; row < 2; ++row)
-            texts.append({"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
+            texts.append(
+                {"cell", in(grid->viewport(), grid->visualRect(grid->model()->index(row, col)))});
     }
-    texts.append({"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
-                                    window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
+    texts.append(
+        {"status line", in(window->findChild<QLabel *>(QStringLiteral("StatusText")),
+                           window->findChild<QLabel *>(QStringLiteral("StatusText"))->rect())});
     const QMenuBar *menus = window->menuBar();
     texts.append({"menu bar", in(menus, menus->actionGeometry(menus->actions().first()))});
     for (const Text &text : texts) {
         const TextPixels shown = textPixels(picture, text.area);
         QVERIFY2(shown.contrast() >= 4.5,
-                 qPrintable(QStringLiteral("%1 at %2,%3: %4 on %5, %6:1")
-                                .arg(QLatin1String(text.what))
-                                .arg(text.area.x())
-                                .arg(text.area.y())
-                                .arg(QColor(shown.ink).name(), QColor(shown.ground).name())
-                                .arg(shown.contrast(), 0, 'f', 2)));
+                 qPrintable(contrastReport(QStringLiteral("%1 at %2,%3")
+                                               .arg(QLatin1String(text.what))
+                                               .arg(text.area.x())
+                                               .arg(text.area.y()),
+                                           shown)));
     }
     // A cell that is not current shows the palette's base as its ground: dark in a dark scheme.
     const TextPixels cell = textPixels(picture, texts.at(1).area); // Status of row 1, "OK"
@@ -788,9 +793,10 @@ void TestMainWindow::toolBarPicturesInsideFrames()
     // 48 x 48.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QList<std::pair<const char *, const char *>> buttons = {
-        {"ButSelect", "select"}, {"ButLoad", "load"}, {"ButGenerate", "generate"},
-        {"ButVerify", "verify"}};
+    const QList<std::pair<const char *, const char *>> buttons = {{"ButSelect", "select"},
+                                                                  {"ButLoad", "load"},
+                                                                  {"ButGenerate", "generate"},
+                                                                  {"ButVerify", "verify"}};
     for (const auto &[name, picture] : buttons) {
         auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
@@ -805,11 +811,13 @@ void TestMainWindow::toolBarPicturesInsideFrames()
             int differing = 0; // of the picture's pixels that are not transparent
             for (int y = 0; y < 24; ++y)
                 for (int x = 0; x < 24; ++x)
-                    if (qAlpha(own.pixel(x, y)) != 0 && shown.pixel(x + 1, y + 1) != own.pixel(x, y))
+                    if (qAlpha(own.pixel(x, y)) != 0 &&
+                        shown.pixel(x + 1, y + 1) != own.pixel(x, y))
                         ++differing;
-            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
-                                                    .arg(QLatin1String(name))
-                                                    .arg(differing)));
+            QVERIFY2(differing == 0,
+                     qPrintable(QStringLiteral("%1: %2 pixels differ from the picture")
+                                    .arg(QLatin1String(name))
+                                    .arg(differing)));
             // The frame: one colour along the top and left, another along the bottom and
             // right, swapped when pressed, and no pixel of the picture on it.
             const QPalette &colours = button->palette();
@@ -885,8 +893,8 @@ void TestMainWindow::longNameEditedInPlace()
     QFETCH(int, bytes);
     QFETCH(bool, openedByF2);
     const QByteArray name = QByteArray("\xC3\xA9").repeated(bytes / 2 - 1) + "42";
-    const QByteArray listPath = writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")),
-                                          "+" + name + "\r\n");
+    const QByteArray listPath =
+        writeFile(m_fx->programDir.filePath(QStringLiteral("long.fpt")), "+" + name + "\r\n");
     m_fx->chooser.answer({listPath});
     triggerItem("Load1");
     CellStore &cells = m_window->Cells();
@@ -905,7 +913,7 @@ void TestMainWindow::longNameEditedInPlace()
         QVERIFY(editor);
     }
     // The editor holds the whole text; the user goes to its end and changes the last character.
-    QCOMPARE(editor->text(), QFile::decodeName(path));
+    QCOMPARE(editor->text(), textOfPath(path));
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, QStringLiteral("7"));
@@ -925,6 +933,9 @@ void TestMainWindow::longNameEditedInPlace()
 
 void TestMainWindow::statusTipSaysWhyRowFailed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs and link loops");
+#else
     const QTemporaryDir dir;
     const QStringList names = {QStringLiteral("same"),    QStringLiteral("changed"),
                                QStringLiteral("missing"), QStringLiteral("unreadable"),
@@ -953,7 +964,8 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
         QString(),
         QStringLiteral("At the last Verify: the file had changed"),
         QStringLiteral("At the last Verify: the file was missing"),
-        QStringLiteral("At the last Verify: the file could not be read: ") + QString::fromLocal8Bit(std::strerror(ELOOP)),
+        QStringLiteral("At the last Verify: the file could not be read: ") +
+            QString::fromLocal8Bit(std::strerror(ELOOP)),
         QStringLiteral("At the last Verify: it was not a regular file"),
         QStringLiteral("At the last Verify: the row had no fingerprint"),
     };
@@ -988,6 +1000,7 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
     QCOMPARE(cells.StatusTip(3), QStringLiteral("At the last Verify: the file had changed"));
     hoverTip(3);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("At the last Verify: the file had changed"));
+#endif
 }
 
 void TestMainWindow::statusTipStaysTrueAndReachesAssistiveTechnology()
@@ -1188,6 +1201,7 @@ DropAnswer dropOn(QWidget &window, const QMimeData &data, Qt::DropActions action
 }
 
 // An empty file whose name may be any bytes (QFile would take the name through text).
+#ifndef Q_OS_WIN
 QByteArray makeEmptyFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -1196,6 +1210,7 @@ QByteArray makeEmptyFile(const QByteArray &path)
     ::close(fd);
     return path;
 }
+#endif
 
 QByteArray uriOf(const QByteArray &path)
 {
@@ -1206,6 +1221,9 @@ QByteArray uriOf(const QByteArray &path)
 
 void TestMainWindow::droppedFilesMakeFreshList()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a dropped name that is no UTF-8");
+#else
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArrayList files{writeFile(folder + "b c#.txt", "x"),
@@ -1236,6 +1254,7 @@ void TestMainWindow::droppedFilesMakeFreshList()
     QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
     QVERIFY(m_fx->chooser.requests.isEmpty());
     QVERIFY(m_fx->errorBox.shown.isEmpty());
+#endif
 }
 
 void TestMainWindow::dropsRefused_data()

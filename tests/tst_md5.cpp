@@ -249,6 +249,9 @@ void TestMD5::fileOpenForWritingIsRead()
 
 void TestMD5::unreadableFileFails_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, devices, link loops");
+#else
     QTest::addColumn<QByteArray>("path");
 
     const QByteArray dir = QFile::encodeName(m_dir.path());
@@ -269,10 +272,14 @@ void TestMD5::unreadableFileFails_data()
     // Reading address 0 of its own memory fails with EIO, for root as well.
     QTest::addRow("read error") << QByteArray("/proc/self/mem");
     QTest::addRow("zero byte inside the path") << dir + QByteArray("/present\0/x", 11);
+#endif
 }
 
 void TestMD5::unreadableFileFails()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs, devices, link loops");
+#else
     QFETCH(QByteArray, path);
 
     TMD5 md5;
@@ -296,6 +303,7 @@ void TestMD5::unreadableFileFails()
     QVERIFY(!run.get());
     QCOMPARE(digest, untouchedPattern());
     QVERIFY2(timer.elapsed() < 5000, "the run took too long to fail");
+#endif
 }
 
 void TestMD5::invalidMemoryInputFails_data()

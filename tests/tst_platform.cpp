@@ -1,3 +1,4 @@
+#include "files/PathText.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
 #include "platform/ProgramPath.h"
@@ -253,8 +254,7 @@ void TestPlatform::realDialogListsByFilter_data()
         << "Lists|*.fpt|" << QStringList{"Lists"} << QStringList{"list.fpt"};
     QTest::addRow("first of several types, in their order")
         << "Fingerprint lists|*.fpt;*.FPT|Text (*.txt)|*.txt|All files|*.*|"
-        << QStringList{"Fingerprint lists", "Text (*.txt)", "All files"}
-        << QStringList{"list.fpt"};
+        << QStringList{"Fingerprint lists", "Text (*.txt)", "All files"} << QStringList{"list.fpt"};
     QTest::addRow("no filter lists everything")
         << "" << QStringList() << QStringList{"list.fpt", "noext"};
 }
@@ -328,13 +328,15 @@ void TestPlatform::realSaveDialogRefusesMissingFolder()
                         TOpenOptions(ofOverwritePrompt) | ofPathMustExist};
     const auto chosen = chooser.choose(request);
     QVERIFY(openAfterRefusal);
-    QVERIFY2(warning.contains(missing) && warning.contains(QStringLiteral("Path does not exist")),
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(missing)) && warning.contains(QStringLiteral("Path does not exist")),
              qPrintable(warning));
     QVERIFY(chosen);
-    QCOMPARE(*chosen, QList<QByteArray>{QFile::encodeName(present)});
+    // The dialog gives the system's own separators (a backslash on Windows).
+    QCOMPARE(*chosen, QList<QByteArray>{pathFromText(QDir::toNativeSeparators(present))});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
 
+#ifndef Q_OS_WIN
 namespace {
 
 // Files and folders (a name ending in "/") made through POSIX calls, since a name may be no
@@ -369,9 +371,13 @@ private:
 };
 
 } // namespace
+#endif
 
 void TestPlatform::dialogSaysWhatItLeavesOut()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names that are no UTF-8");
+#else
     QTemporaryDir withOdd;
     QTemporaryDir plain;
     const QByteArray folder = QFile::encodeName(withOdd.path());
@@ -402,6 +408,7 @@ void TestPlatform::dialogSaysWhatItLeavesOut()
     QCOMPARE(said,
              QStringLiteral("2 files in this folder are not listed: their names are not UTF-8."));
     QVERIFY(!saidInPlainFolder);
+#endif
 }
 
 void TestPlatform::folderOfPath_data()
@@ -424,8 +431,9 @@ void TestPlatform::folderOfPath()
 void TestPlatform::programFolderIsTheExecutablesFolder()
 {
     const QByteArray folder = programFolder();
-    QVERIFY(folder.endsWith('/'));
-    QCOMPARE(QFileInfo(QString::fromLocal8Bit(programFilePath())).canonicalFilePath(),
+    QVERIFY(!folder.isEmpty() && nameStart(folder) == folder.size()); // ends with its separator
+    QVERIFY(programFilePath().startsWith(folder));
+    QCOMPARE(QFileInfo(textOfPath(programFilePath())).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 }
 
@@ -447,6 +455,9 @@ void TestPlatform::desktopShellHandsOverToTheDesktop_data()
 
 void TestPlatform::desktopShellHandsOverToTheDesktop()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the desktop's opener (xdg-open) is Linux's; Windows' shell opens through ShellExecute");
+#else
     QFETCH(QString, call);
     QFETCH(QString, opened);
     QFETCH(QString, directory);
@@ -488,6 +499,7 @@ void TestPlatform::desktopShellHandsOverToTheDesktop()
     if (!directory.isEmpty())
         QCOMPARE(QDir(lines.value(1)).canonicalPath() + QLatin1Char('/'),
                  QString(directory).replace(QStringLiteral("<folder>"), folder));
+#endif
 }
 
 QTEST_MAIN(TestPlatform)

@@ -56,7 +56,7 @@ private:
     QByteArray write(const QByteArray &text);
 
     QTemporaryDir m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
     int m_files = 0;
 };
 
@@ -378,6 +378,9 @@ void TestProfileFile::manySections()
 
 void TestProfileFile::pathBytesReachTheFileSystem()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names of any bytes");
+#else
     // A folder name that is no UTF-8: any decoding of the path would lose the file.
     const QByteArray folder = QFile::encodeName(m_dir.path()) + "/caf\xE9/";
     QCOMPARE(::mkdir(folder.constData(), 0700), 0);
@@ -393,6 +396,7 @@ void TestProfileFile::pathBytesReachTheFileSystem()
     // QTemporaryDir cannot name this folder to remove it.
     QCOMPARE(::unlink(folder + "Quorvid.dat"), 0);
     QCOMPARE(::rmdir(folder.constData()), 0);
+#endif
 }
 
 void TestProfileFile::onlyRegularFilesRead_data()
@@ -406,6 +410,9 @@ void TestProfileFile::onlyRegularFilesRead_data()
 
 void TestProfileFile::onlyRegularFilesRead()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs and symbolic links");
+#else
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("Quorvid.dat")));
@@ -430,6 +437,7 @@ void TestProfileFile::onlyRegularFilesRead()
     QCOMPARE(file.value("Settings", "Sound", "0"), QByteArray("0"));
     QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+#endif
 }
 
 void TestProfileFile::sizeLimit_data()

@@ -20,6 +20,10 @@
 
 using Key = Registry::Key;
 
+#ifndef EDQUOT
+#define EDQUOT 122 // Linux's number for a full quota; Windows' C library has none
+#endif
+
 namespace {
 
 const QByteArray ProgramKey = "Software\\Kelmaris\\Quorvid";
@@ -73,7 +77,7 @@ private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Kelmaris/Quorvid.reg")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
 };
 
 void TestRegistry::init()
@@ -699,7 +703,8 @@ void TestRegistry::defaultStorePath_data()
     const QByteArray home = QFile::encodeName(QDir::homePath());
     QTest::addRow("XDG_CONFIG_HOME set")
         << QByteArray("/tmp/cfg") << QByteArray("/tmp/cfg/Kelmaris/Quorvid.reg");
-    QTest::addRow("XDG_CONFIG_HOME empty") << QByteArray("") << home + "/.config/Kelmaris/Quorvid.reg";
+    QTest::addRow("XDG_CONFIG_HOME empty")
+        << QByteArray("") << home + "/.config/Kelmaris/Quorvid.reg";
     QTest::addRow("XDG_CONFIG_HOME relative")
         << QByteArray("cfg") << home + "/.config/Kelmaris/Quorvid.reg";
     QTest::addRow("a folder name that is no UTF-8")
@@ -708,6 +713,10 @@ void TestRegistry::defaultStorePath_data()
 
 void TestRegistry::defaultStorePath()
 {
+#ifdef Q_OS_WIN
+    if (QByteArrayView(QTest::currentDataTag()) == "a folder name that is no UTF-8")
+        QSKIP("POSIX case: names of any bytes");
+#endif
     QFETCH(QByteArray, configHome);
     QFETCH(QByteArray, expected);
     const ScopedEnvironment config("XDG_CONFIG_HOME", configHome);
@@ -716,6 +725,9 @@ void TestRegistry::defaultStorePath()
 
 void TestRegistry::storeKeepsBytesOfConfigFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names of any bytes");
+#else
     // The store goes where the configuration folder is, byte for byte, and is read from there.
     const QByteArray config = QFile::encodeName(m_dir->path()) + "/conf\xe9ig";
     const QByteArray store = config + "/Kelmaris/Quorvid.reg";
@@ -746,6 +758,7 @@ void TestRegistry::storeKeepsBytesOfConfigFolder()
     QCOMPARE(reread.queryValueData(*key, "Sound"), std::optional<QByteArray>(QByteArray("1\0", 2)));
     // Nothing went to the folder that the name read as text would give.
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("conf\ufffdig"))));
+#endif
 }
 
 void TestRegistry::browserKeyFollowsHandler()
@@ -928,6 +941,9 @@ void TestRegistry::desktopHttpHandler_data()
 
 void TestRegistry::desktopHttpHandler()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the desktop's MIME handlers are Linux's; Windows has its own registry");
+#else
     QFETCH(QStringList, files);
     QFETCH(QByteArray, currentDesktop);
     QFETCH(bool, expected);
@@ -969,10 +985,14 @@ void TestRegistry::desktopHttpHandler()
     }
     QCOMPARE(found, expected);
     QCOMPARE(opened, expected);
+#endif
 }
 
 void TestRegistry::storeThroughSymlinkStaysLink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // The store kept in a dotfiles folder, the config folder holding a link to it.
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("dotfiles")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Kelmaris")));
@@ -999,18 +1019,23 @@ void TestRegistry::storeThroughSymlinkStaysLink()
         QCOMPARE(QDir(m_dir->filePath(QLatin1String(folder)))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Quorvid.reg")});
+#endif
 }
 
 void TestRegistry::storeBehindLinkToNowhere_data()
 {
     QTest::addColumn<QByteArray>("target"); // relative to the link's folder
     QTest::addColumn<bool>("created");
-    QTest::addRow("target in a folder that exists") << QByteArray("../dotfiles/Quorvid.reg") << true;
+    QTest::addRow("target in a folder that exists")
+        << QByteArray("../dotfiles/Quorvid.reg") << true;
     QTest::addRow("target in a missing folder") << QByteArray("../gone/Quorvid.reg") << false;
 }
 
 void TestRegistry::storeBehindLinkToNowhere()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     // A link to a store that is not there yet, as a dotfiles manager leaves it: the first start
     // creates the store at the link's target, as a list's save does, and the link stays. Where
     // the target's folder is missing, nothing is made and the key cannot be created.
@@ -1022,7 +1047,8 @@ void TestRegistry::storeBehindLinkToNowhere()
     QCOMPARE(::symlink(target.constData(), link.constData()), 0);
 
     FileRegistry registry(storePath(), m_fs, noHandler);
-    QVERIFY(!registry.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyAllAccess));
+    QVERIFY(
+        !registry.openKey(Registry::HkeyCurrentUser, ProgramKey, Registry::Access::KeyAllAccess));
     const auto key = registry.createKey(Registry::HkeyCurrentUser, ProgramKey + "\\Settings");
     QCOMPARE(key.has_value(), created);
     if (key)
@@ -1031,9 +1057,11 @@ void TestRegistry::storeBehindLinkToNowhere()
     char text[256];
     const ssize_t n = ::readlink(link.constData(), text, sizeof text);
     QCOMPARE(QByteArray(text, int(std::max<ssize_t>(n, 0))), target);
-    const QByteArray stored = QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
+    const QByteArray stored =
+        QFile::encodeName(m_dir->filePath(QStringLiteral("Kelmaris/"))) + target;
     QCOMPARE(readFile(stored).contains("\"Sound\"=\"0\""), created);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone"))));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -171,7 +171,7 @@ private slots:
     void releaseClosesEveryKey();
 
 private:
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
     QByteArray programFolder() const { return QFile::encodeName(m_program->path()) + '/'; }
     void writeSettings(const QByteArray &text)
     {
@@ -471,7 +471,12 @@ void TestSettings::dialogFilter_data()
     QTest::addRow("quotes and blanks")
         << QByteArray("[Filters]\n a = \" All files |*\" \n") << QStringLiteral(" All files |*|");
     QTest::addRow("8-bit text decoded")
-        << QByteArray("[Filters]\na=Fich\xC3\xA9s|*.f\n") << QStringLiteral("Fich\u00E9s|*.f|");
+        << QByteArray("[Filters]\na=Fich\xC3\xA9s|*.f\n")
+#ifdef Q_OS_WIN // 8-bit text is the ANSI code page there, as Windows' profile function has it
+        << QString::fromLocal8Bit("Fich\xC3\xA9s|*.f|");
+#else
+        << QStringLiteral("Fich\u00E9s|*.f|");
+#endif
     QTest::addRow("no Filters section") << QByteArray("[Settings]\nSound=1\n") << QString();
     QTest::addRow("empty Filters section") << QByteArray("[Filters]\n[Other]\na=1\n") << QString();
 
@@ -559,6 +564,9 @@ void TestSettings::dialogFilterOfWholeFiles_data()
 
 void TestSettings::dialogFilterOfWholeFiles()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: names of any bytes and mode bits");
+#else
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, subFolder);
     QFETCH(QString, expected);
@@ -584,6 +592,7 @@ void TestSettings::dialogFilterOfWholeFiles()
         QCOMPARE(::rmdir(folder.constData()), 0);
     }
     QCOMPARE(filter, expected);
+#endif
 }
 
 void TestSettings::startupFileThatCannotBeRead_data()
@@ -600,6 +609,9 @@ void TestSettings::startupFileThatCannotBeRead_data()
 
 void TestSettings::startupFileThatCannotBeRead()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs and symbolic links");
+#else
     QFETCH(QString, file);
     QFETCH(QString, kind);
     writeSettings("[Settings]\nSound=1\n[Filters]\na=All files|*\n");
@@ -655,6 +667,7 @@ void TestSettings::startupFileThatCannotBeRead()
         QCOMPARE(storedSound(), QByteArray("0\0", 2));
     }
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+#endif
 }
 
 void TestSettings::storeFailuresKeepTheirCause_data()
@@ -705,7 +718,9 @@ void TestSettings::browserCheck_data()
     QTest::addColumn<bool>("expected");
     QTest::addRow("command key present") << QStringLiteral("present") << true;
     QTest::addRow("no command key") << QStringLiteral("missing") << false;
-    QTest::addRow("command key open for reading only") << QStringLiteral("read only") << false;
+    // On Windows the check asks only to read (a normal user may not have more).
+    QTest::addRow("command key open for reading only")
+        << QStringLiteral("read only") << (Registry::BrowserCheckAccess == Registry::Access::KeyRead);
 }
 
 void TestSettings::browserCheck()

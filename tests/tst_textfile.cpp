@@ -20,19 +20,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <sys/statvfs.h>
+#endif
 #include <unistd.h>
 
 namespace {
 
+#ifndef Q_OS_WIN
 unsigned modeOf(const QByteArray &path)
 {
     struct stat st;
     return ::stat(path.constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
 }
+#endif
 
+#ifndef Q_OS_WIN
 struct stat statusOf(const QByteArray &path)
 {
     struct stat st = {};
@@ -40,13 +47,16 @@ struct stat statusOf(const QByteArray &path)
         st.st_ino = 0;
     return st;
 }
+#endif
 
+#ifndef Q_OS_WIN
 QByteArray linkText(const QByteArray &path)
 {
     char text[4096];
     const ssize_t n = ::readlink(path.constData(), text, sizeof text);
     return n < 0 ? QByteArrayLiteral("<no link>") : QByteArray(text, n);
 }
+#endif
 
 // Writes text to path through the writer and says how that went.
 QString save(const QByteArray &path, const QByteArray &text, FileSystem &fs)
@@ -108,7 +118,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    PosixFileSystem m_fs;
+    NativeFileSystem m_fs;
     QByteArray path(const char *name) const { return QFile::encodeName(m_dir.filePath(name)); }
     QStringList entries(const char *folder = ".") const
     {
@@ -201,24 +211,31 @@ void TestTextFile::realFaults()
 
 void TestTextFile::replacesTargetAndKeepsItsMode()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: mode bits");
+#else
     const QByteArray target = path("kept.txt");
     writeFile(target, "old content that is longer than the new\r\n");
     QCOMPARE(::chmod(target.constData(), 0640), 0);
 
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(target, fs);
     file.write("new\r\n", 5);
     file.commit();
 
     QCOMPARE(readFile(target), QByteArray("new\r\n"));
     QCOMPARE(modeOf(target), 0640u);
+#endif
 }
 
 void TestTextFile::newFileFollowsUmask()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the umask");
+#else
     const mode_t previous = ::umask(027);
     const QByteArray target = path("fresh.txt");
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     {
         TextFileWriter file(target, fs);
         file.commit();
@@ -226,23 +243,28 @@ void TestTextFile::newFileFollowsUmask()
     ::umask(previous);
     QCOMPARE(readFile(target), QByteArray());
     QCOMPARE(modeOf(target), 0640u);
+#endif
 }
 
 void TestTextFile::writesThroughLinks()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("real")));
     const QByteArray real = path("real/list.txt");
     const QByteArray link = path("link.txt");
     writeFile(real, "old");
     QCOMPARE(::symlink(real.constData(), link.constData()), 0);
 
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(link, fs);
     file.write("new", 3);
     file.commit();
 
     QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
     QCOMPARE(readFile(real), QByteArray("new"));
+#endif
 }
 
 void TestTextFile::temporaryLiesBesideTarget_data()
@@ -254,6 +276,10 @@ void TestTextFile::temporaryLiesBesideTarget_data()
 
 void TestTextFile::temporaryLiesBesideTarget()
 {
+#ifdef Q_OS_WIN
+    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unnamed, named just before the rename")
+        QSKIP("Windows makes no unnamed files");
+#endif
     QFETCH(bool, unnamed);
     const QByteArray target = path("beside.txt");
     QFile::remove(QFile::decodeName(target));
@@ -323,7 +349,7 @@ void TestTextFile::largeAndSmallWritesKeepOrder()
         large[i] = char(i * 7);
     QByteArray expected;
     const QByteArray target = path("order.bin");
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     TextFileWriter file(target, fs);
     for (int i = 0; i < 5000; ++i) {
         const QByteArray small = QByteArray::number(i) + ';';
@@ -340,6 +366,9 @@ void TestTextFile::largeAndSmallWritesKeepOrder()
 
 void TestTextFile::fifoDoesNotBlock()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs");
+#else
     const QByteArray fifo = path("fifo");
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     FaultyFileSystem fs;
@@ -354,6 +383,7 @@ void TestTextFile::fifoDoesNotBlock()
              QStringLiteral("I/O error %1").arg(ENXIO));
     QVERIFY(QFileInfo(QFile::decodeName(fifo)).exists());
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
@@ -373,6 +403,9 @@ void TestTextFile::writerGoingWithoutCommitLeavesTargetAlone()
 
 void TestTextFile::secondHardLinkSeesNewText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: hard links by link()");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("links")));
     const QByteArray target = path("links/list.txt");
     const QByteArray other = path("links/other.txt");
@@ -389,6 +422,7 @@ void TestTextFile::secondHardLinkSeesNewText()
     // The one file named on the way: the copy of the old text, until the new text was on disk.
     QCOMPARE(fs.created(), QByteArrayList{path("links/.list.txt.quorvid-new")});
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::ownerGroupAndModeStay_data()
@@ -409,6 +443,9 @@ void TestTextFile::ownerGroupAndModeStay_data()
 
 void TestTextFile::ownerGroupAndModeStay()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: owner, group and mode bits");
+#else
     QFETCH(unsigned, owner);
     QFETCH(unsigned, group);
     QFETCH(unsigned, mode);
@@ -441,6 +478,7 @@ void TestTextFile::ownerGroupAndModeStay()
     QCOMPARE(entries(), before);
     QCOMPARE(fs.openDescriptors(), 0);
     QVERIFY(QFile::remove(QFile::decodeName(target)));
+#endif
 }
 
 void TestTextFile::danglingLinkCreatesItsTarget_data()
@@ -452,6 +490,9 @@ void TestTextFile::danglingLinkCreatesItsTarget_data()
 
 void TestTextFile::danglingLinkCreatesItsTarget()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: symbolic links");
+#else
     QFETCH(QByteArray, linkTo);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("dangling")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("elsewhere")));
@@ -472,10 +513,14 @@ void TestTextFile::danglingLinkCreatesItsTarget()
     QCOMPARE(entries("dangling"), before);
     QCOMPARE(entries("elsewhere"), QStringList{"list.txt"});
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::writableFileInReadOnlyFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: users and mode bits");
+#else
     // Root writes into any folder, so as root the save runs as "nobody", whose file it is.
     const bool root = ::geteuid() == 0;
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("readonly")));
@@ -491,7 +536,7 @@ void TestTextFile::writableFileInReadOnlyFolder()
     const QByteArray outcome = inChildProcess([&] {
         if (root && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
             return QByteArrayLiteral("cannot become nobody");
-        PosixFileSystem fs;
+        NativeFileSystem fs;
         return save(target, "new", fs).toUtf8();
     });
     QCOMPARE(::chmod(path("readonly").constData(), 0755), 0);
@@ -500,6 +545,7 @@ void TestTextFile::writableFileInReadOnlyFolder()
     QCOMPARE(entries("readonly"), before);
     if (root)
         QCOMPARE(unsigned(statusOf(target).st_uid), NobodyId);
+#endif
 }
 
 void TestTextFile::inPlaceFaults_data()
@@ -557,6 +603,9 @@ void TestTextFile::inPlaceFaults()
 
 void TestTextFile::fifoWithWriterIsAwaited()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: FIFOs");
+#else
     // Opened without waiting, but read as usual: a writer that is slow to write is waited for,
     // not taken for a failed read.
     const QByteArray fifo = path("slow fifo");
@@ -579,10 +628,14 @@ void TestTextFile::fifoWithWriterIsAwaited()
     QCOMPARE(message, QStringLiteral("<no error>"));
     QCOMPARE(line, QByteArray("F+slow"));
     QCOMPARE(fs.openDescriptors(), 0);
+#endif
 }
 
 void TestTextFile::folderOpenerOpensWhatThePathNames()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: descriptors of folders");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("opener/sub")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
     const QByteArray dir = path("opener/");
@@ -612,7 +665,7 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
         "relative name",
         dir + "d",
     };
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     FolderOpener opener(fs);
     for (const QByteArray &p : paths) {
         const int expected = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
@@ -631,6 +684,7 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
             QCOMPARE(fd, -expectedError);
         }
     }
+#endif
 }
 
 
@@ -648,6 +702,17 @@ QByteArray numberedLines(char fill, int lines)
 using Call = FaultyFileSystem::Call;
 
 // The errno that a failing call of kind gives in the sweep: a full disk where a file grows.
+// A second name for the file at target.
+bool hardLink(const QByteArray &target, const QByteArray &name)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(QString::fromUtf8(name).toStdWString().c_str(),
+                             QString::fromUtf8(target).toStdWString().c_str(), nullptr);
+#else
+    return ::link(target.constData(), name.constData()) == 0;
+#endif
+}
+
 int faultFor(Call call)
 {
     switch (call) {
@@ -678,7 +743,7 @@ struct SaveCase
     {
         QFile::remove(QFile::decodeName(link()));
         writeFile(target, old);
-        if (links == 2 && ::link(target.constData(), link().constData()) != 0)
+        if (links == 2 && !hardLink(target, link()))
             qFatal("cannot link the fixture");
     }
     void configure(FaultyFileSystem &fs) const
@@ -777,6 +842,9 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText_data()
 
 void TestTextFile::killAtEveryCallLeavesOneWholeText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a forked child that is killed");
+#else
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
     const SaveCase fixture = fetchedSaveCase(path("kill/list.fpt"));
     const int links = fixture.links;
@@ -837,6 +905,7 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
                  QByteArray::number(copiesLeft));
     else
         QCOMPARE(copiesLeft, 0);
+#endif
 }
 
 void TestTextFile::noReservation_data()
@@ -855,6 +924,9 @@ void TestTextFile::noReservation_data()
 
 void TestTextFile::noReservation()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: the file-size limit (RLIMIT_FSIZE)");
+#else
     QFETCH(bool, folderTakesCopy);
     QFETCH(qint64, freeSpace);
     QFETCH(QString, message);
@@ -887,6 +959,7 @@ void TestTextFile::noReservation()
     QCOMPARE(readFile(fixture.target), fixture.old);
     QCOMPARE(statusOf(fixture.target).st_size, off_t(fixture.old.size()));
     QCOMPARE(entries("noreserve"), before);
+#endif
 }
 
 void TestTextFile::leftoversOfUnfinishedSaves_data()
@@ -900,6 +973,9 @@ void TestTextFile::leftoversOfUnfinishedSaves_data()
 
 void TestTextFile::leftoversOfUnfinishedSaves()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: flock and a child process");
+#else
     QFETCH(int, links);
     QFETCH(QString, whileHeld);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("left")));
@@ -946,6 +1022,7 @@ void TestTextFile::leftoversOfUnfinishedSaves()
     QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
     QVERIFY(QFile::remove(QFile::decodeName(copy)));
     QVERIFY(QFile::remove(QFile::decodeName(temporary)));
+#endif
 }
 
 void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
@@ -1002,6 +1079,7 @@ void TestTextFile::textLinesEndWhereTheirFormatSays()
 
 namespace {
 
+#ifndef Q_OS_WIN
 int run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -1010,7 +1088,9 @@ int run(const QString &program, const QStringList &arguments)
         return -1;
     return process.exitCode();
 }
+#endif
 
+#ifndef Q_OS_WIN // an ext2 image mounted by loop device is Linux's
 // A small ext2 file system in an image file, mounted through a loop device while it lives: a
 // real file system that cannot reserve space. Needs root and loop devices, which a container
 // may lack.
@@ -1058,6 +1138,7 @@ qint64 freeBytes(const QByteArray &folder)
     return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize)
                                                    : -1;
 }
+#endif
 
 } // namespace
 
@@ -1077,6 +1158,9 @@ void TestTextFile::fullExt2DiskKeepsOldText_data()
 
 void TestTextFile::fullExt2DiskKeepsOldText()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: an ext2 image on a loop device");
+#else
     QFETCH(qint64, free);
     QFETCH(bool, folderTakesCopy);
     QFETCH(QString, message);
@@ -1087,7 +1171,7 @@ void TestTextFile::fullExt2DiskKeepsOldText()
     if (!mount.why().isEmpty())
         QSKIP(qPrintable(mount.why()));
     const QByteArray root = QFile::encodeName(folder) + '/';
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     QByteArray fixtureFile = root + "list.fpt";
     writeFile(fixtureFile, "x");
     {
@@ -1112,6 +1196,7 @@ void TestTextFile::fullExt2DiskKeepsOldText()
     QCOMPARE(readFile(fixture.link()), readFile(fixture.target));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              before);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FileSystem;
@@ -23,6 +24,14 @@ public:
     static constexpr Key HkeyCurrentUser = 0x80000001u; // HKEY_CURRENT_USER
 
     enum class Access { KeyRead, KeyAllAccess };
+    // The access the browser check asks for. On Windows the key lies in the machine's part of
+    // the classes, where a normal user may only read, so full access would make every web
+    // command silent; the check never changes it.
+#ifdef Q_OS_WIN
+    static constexpr Access BrowserCheckAccess = Access::KeyRead;
+#else
+    static constexpr Access BrowserCheckAccess = Access::KeyAllAccess;
+#endif
 
     // Value types, numbered as Windows numbers them.
     enum ValueType : quint32 {
@@ -62,6 +71,37 @@ public:
     // did (a name that cannot be, a key that is not there), so that a message can say why.
     virtual int lastError() const { return 0; }
 };
+
+// The registry of the system the program runs on: on Windows its own, elsewhere a FileRegistry
+// at FileRegistry::defaultStorePath() kept through fs.
+std::unique_ptr<Registry> systemRegistry(FileSystem &fs);
+
+#ifdef Q_OS_WIN
+// Windows' registry through RegCreateKeyExA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA
+// and RegCloseKey.
+class WindowsRegistry final : public Registry
+{
+public:
+    WindowsRegistry() = default;
+    ~WindowsRegistry() override;
+    WindowsRegistry(const WindowsRegistry &) = delete;
+    WindowsRegistry &operator=(const WindowsRegistry &) = delete;
+
+    std::optional<Key> createKey(Key parent, const QByteArray &subKey) override;
+    std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) override;
+    std::optional<ValueInfo> queryValueInfo(Key key, const QByteArray &name) override;
+    std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
+    bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
+    void closeKey(Key key) override;
+
+private:
+    void *handleOf(Key key) const; // the HKEY, or null
+    Key addHandle(void *handle);
+
+    QMap<Key, void *> m_handles;
+    Key m_nextHandle = 1;
+};
+#endif
 
 // The registry kept as a REGEDIT4 text file: read once when constructed, written again whenever
 // a key is created or a value set, through the program's one file writer (a failed write leaves

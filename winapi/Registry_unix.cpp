@@ -245,3 +245,8 @@ bool FileRegistry::desktopHasHttpHandler(FileSystem &fs)
     }
     return false;
 }
+
+std::unique_ptr<Registry> systemRegistry(FileSystem &fs)
+{
+    return std::make_unique<FileRegistry>(FileRegistry::defaultStorePath(), fs);
+}

@@ -47,8 +47,9 @@ bool measure(const QImage &screen, const QList<Text> &texts, const QString &file
     if (!screen.save(file))
         qFatal("windowpictures: cannot write %s", qPrintable(file));
     std::printf("%s\n", qPrintable(file));
-    const qreal ratio = screen.devicePixelRatio() > 1 ? screen.devicePixelRatio()
-                                                      : QGuiApplication::primaryScreen()->devicePixelRatio();
+    const qreal ratio = screen.devicePixelRatio() > 1
+                            ? screen.devicePixelRatio()
+                            : QGuiApplication::primaryScreen()->devicePixelRatio();
     bool readable = true;
     for (const Text &text : texts) {
         const QRect global(text.widget->mapToGlobal(text.area.topLeft()), text.area.size());
@@ -113,7 +114,8 @@ int main(int argc, char *argv[])
     QList<Text> texts;
     const QHeaderView *header = grid->horizontalHeader();
     for (int col = 0; col < 3; ++col) {
-        texts.append({QStringLiteral("header %1").arg(col), header->viewport(),
+        texts.append({QStringLiteral("header %1").arg(col),
+                      header->viewport(),
                       {header->sectionViewportPosition(col), 0, grid->columnWidth(col), 24}});
         for (int row = 0; row < 3; ++row)
             texts.append({QStringLiteral("cell %1,%2").arg(col).arg(row + 1), grid->viewport(),
@@ -124,7 +126,8 @@ int main(int argc, char *argv[])
     for (QAction *menu : window->menuBar()->actions())
         texts.append({QStringLiteral("menu ") + menu->text(), window->menuBar(),
                       window->menuBar()->actionGeometry(menu)});
-    readable &= measure(screenWith({window.get()}), texts, folder + QStringLiteral("/main") + suffix);
+    readable &=
+        measure(screenWith({window.get()}), texts, folder + QStringLiteral("/main") + suffix);
 
     ProgramValues values;
     values.ProductName = QStringLiteral("Quorvid");

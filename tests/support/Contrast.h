@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -60,4 +61,12 @@ inline TextPixels textPixels(const QImage &picture, const QRect &area)
         if (contrastRatio(it.key(), text.ground) > text.contrast())
             text.ink = it.key();
     return text;
+}
+
+// "WHAT: #ink on #ground, N.NN:1", for a failing check.
+inline QString contrastReport(const QString &what, const TextPixels &text)
+{
+    return QStringLiteral("%1: %2 on %3, %4:1")
+        .arg(what, QColor(text.ink).name(), QColor(text.ground).name())
+        .arg(text.contrast(), 0, 'f', 2);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QTest>
 
 // A dark desktop theme for the life of one object: light text on dark ground everywhere.
 class DarkTheme
@@ -27,3 +28,11 @@ public:
 private:
     QPalette m_saved;
 };
+
+// The rows of a test that runs in Qt's default light palette and in a dark one: a column "dark".
+inline void addPaletteRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Qt's default light palette") << false;
+    QTest::addRow("a dark palette") << true;
+}

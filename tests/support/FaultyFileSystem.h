@@ -15,6 +15,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
@@ -237,7 +240,11 @@ private:
     void counted(Call call)
     {
         if (++m_calls == m_killAt)
+#ifdef Q_OS_WIN
+            ::TerminateProcess(::GetCurrentProcess(), 128 + 9); // as a kill ends a process
+#else
             ::kill(::getpid(), SIGKILL);
+#endif
         m_log.append(call);
     }
     bool fails(Call call)
@@ -271,7 +278,7 @@ private:
         return fd;
     }
 
-    PosixFileSystem m_real;
+    NativeFileSystem m_real;
     Call m_failCall = None;
     int m_failError = 0;
     int m_failOccurrence = 1;

@@ -28,7 +28,7 @@ struct WindowFixture
     CountingBeeper beeper;
     RecordingShell shell;
     bool httpHandler = true;
-    PosixFileSystem fileSystem;
+    NativeFileSystem fileSystem;
     FileRegistry registry{configDir.filePath(QStringLiteral("Quorvid.reg")), fileSystem,
                           [this] { return httpHandler; }};
     ProgramValues values;

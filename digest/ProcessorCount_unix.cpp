@@ -1,0 +1,14 @@
+#include "digest/InOrderDigest.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <sched.h>
+
+int processorCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}

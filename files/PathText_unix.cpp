@@ -1,0 +1,13 @@
+#include "files/PathText.h"
+
+#include <QFile>
+
+QByteArray pathFromText(const QString &text)
+{
+    return QFile::encodeName(text);
+}
+
+QString textOfPath(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}

@@ -1,0 +1,10 @@
+#include "files/SystemError.h"
+
+#include <QString>
+
+#include <cstring>
+
+QString systemErrorText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}

@@ -1,0 +1,303 @@
+// What only the Windows build meets: backslash and drive paths, the read-only attribute, hard
+// links, names outside the ANSI code page, list names in the ANSI code page, file identity, and
+// the real registry.
+#include "files/FileSystem.h"
+#include "files/PathText.h"
+#include "files/Paths.h"
+#include "files/TextFile.h"
+#include "listfile/ListFile.h"
+#include "rows/ListRows.h"
+#include "settings/SettingsStore.h"
+#include "support/TestFiles.h"
+#include "winapi/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+namespace {
+
+const QString Cyrillic = QStringLiteral("\u0444\u0430\u0439\u043b"); // not in code page 1252
+
+std::wstring wide(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+QString errorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+
+    void folderEndsAtEverySeparator_data();
+    void folderEndsAtEverySeparator();
+    void listThroughBackslashPath();
+    void readOnlyFileIsRefused();
+    void replaceKeepsAttributes();
+    void hardLinkIsRewrittenInPlace();
+    void namesOutsideAnsiCodePage();
+    void listNameInAnsiCodePageLoads();
+    void fileIdentity();
+    void registryStoresSound();
+    void numberSoundIsRefused();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QByteArray bytes(const QString &name) const { return pathFromText(path(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    NativeFileSystem m_fs;
+};
+
+void TestWindows::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestWindows::cleanupTestCase()
+{
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kelmaris");
+}
+
+void TestWindows::folderEndsAtEverySeparator_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addRow("backslashes") << QByteArray("C:\\lists\\week.fpt") << QByteArray("C:\\lists\\");
+    QTest::addRow("slashes") << QByteArray("D:/copy/week.fpt") << QByteArray("D:/copy/");
+    QTest::addRow("both, the last counts") << QByteArray("a\\b/c\\d") << QByteArray("a\\b/c\\");
+    QTest::addRow("drive without folder") << QByteArray("C:week.fpt") << QByteArray("C:");
+    QTest::addRow("share") << QByteArray("\\\\server\\share\\x") << QByteArray("\\\\server\\share\\");
+    QTest::addRow("bare name") << QByteArray("week.fpt") << QByteArray();
+    QTest::addRow("ends in a backslash") << QByteArray("C:\\data\\") << QByteArray("C:\\data\\");
+}
+
+void TestWindows::folderEndsAtEverySeparator()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, folder);
+    QCOMPARE(folderOf(path), folder);
+}
+
+void TestWindows::listThroughBackslashPath()
+{
+    writeFile(path(QStringLiteral("report.doc")), "text");
+    const QByteArray list = pathFromText(QDir::toNativeSeparators(path(QStringLiteral("week.fpt"))));
+    ListRows rows;
+    rows.append({}, "AA", "C:\\data\\sub\\report.doc");
+    rows.append({}, "BB", "D:other.doc");
+    WriteListFile(rows, list, m_fs);
+    QCOMPARE(readFile(list), QByteArray("AA+report.doc\r\nBB+other.doc\r\n"));
+
+    ListRows loaded;
+    ReadListFile(loaded, list, m_fs);
+    const QByteArray folder = folderOf(list);
+    QVERIFY(folder.endsWith('\\'));
+    QCOMPARE(loaded.cell(0, FileNameColumn).toByteArray(), folder + "report.doc");
+    QCOMPARE(loaded.cell(1, FileNameColumn).toByteArray(), folder + "other.doc");
+    QCOMPARE(readFile(loaded.cell(0, FileNameColumn).toByteArray()), QByteArray("text"));
+}
+
+void TestWindows::readOnlyFileIsRefused()
+{
+    const QString target = path(QStringLiteral("list.fpt"));
+    writeFile(target, "previous");
+    QVERIFY(::SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    const QString message = errorOf([&] {
+        TextFileWriter file(pathFromText(target), m_fs);
+        file.write("new");
+        file.commit();
+    });
+    QCOMPARE(message, QStringLiteral("File access denied"));
+    QCOMPARE(readFile(target), QByteArray("previous"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("list.fpt")});
+    ::SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void TestWindows::replaceKeepsAttributes()
+{
+    const QString target = path(QStringLiteral("list.fpt"));
+    writeFile(target, "previous text, longer than the new");
+    QVERIFY(::SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    {
+        TextFileWriter file(pathFromText(target), m_fs);
+        QVERIFY(!file.rewritesInPlace());
+        file.write("new");
+        file.commit();
+    }
+    QCOMPARE(readFile(target), QByteArray("new"));
+    const DWORD attributes = ::GetFileAttributesW(wide(target).c_str());
+    QVERIFY(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN));
+    // No temporary is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("list.fpt")});
+}
+
+void TestWindows::hardLinkIsRewrittenInPlace()
+{
+    const QString target = path(QStringLiteral("list.fpt"));
+    const QString second = path(QStringLiteral("second name.fpt"));
+    writeFile(target, "previous");
+    QVERIFY(::CreateHardLinkW(wide(second).c_str(), wide(target).c_str(), nullptr));
+    {
+        TextFileWriter file(pathFromText(target), m_fs);
+        QVERIFY(file.rewritesInPlace());
+        file.write("new text");
+        file.commit();
+    }
+    QCOMPARE(readFile(target), QByteArray("new text"));
+    QCOMPARE(readFile(second), QByteArray("new text"));
+}
+
+void TestWindows::namesOutsideAnsiCodePage()
+{
+    // Written and read through the wide functions: the name never passes the ANSI code page.
+    const QString name = Cyrillic + QStringLiteral(" J\u00fcrgen.txt");
+    const QByteArray utf8 = bytes(name);
+    {
+        TextFileWriter file(utf8, m_fs);
+        file.write("inside");
+        file.commit();
+    }
+    QFile written(path(name));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("inside"));
+
+    // Listed as UTF-8, and a list keeps the name whole.
+    std::vector<FileSystem::FolderEntry> entries;
+    QCOMPARE(m_fs.listFolder(pathFromText(m_dir->path()), entries,
+                             FileSystem::EntryDetail::WithStatus),
+             0);
+    QCOMPARE(entries.size(), size_t(1));
+    QCOMPARE(entries[0].name, name.toUtf8());
+    QCOMPARE(entries[0].statusError, 0);
+    QVERIFY(entries[0].status.regular);
+
+    const QByteArray list = bytes(QStringLiteral("list.fpt"));
+    ListRows rows;
+    rows.append({}, "AA", utf8);
+    WriteListFile(rows, list, m_fs);
+    QCOMPARE(readFile(list), "AA+" + name.toUtf8() + "\r\n");
+    ListRows loaded;
+    ReadListFile(loaded, list, m_fs);
+    QCOMPARE(loaded.cell(0, FileNameColumn).toByteArray(), utf8);
+    QCOMPARE(textOfPath(loaded.cell(0, FileNameColumn).toByteArray()), path(name));
+}
+
+void TestWindows::listNameInAnsiCodePageLoads()
+{
+    if (::GetACP() != 1252)
+        QSKIP("the ANSI code page here is not 1252");
+    // A list of an older program names "Jürgen.txt" in code page 1252: one byte FC.
+    writeFile(path(QStringLiteral("J\u00fcrgen.txt")), "old");
+    const QByteArray list = bytes(QStringLiteral("old.fpt"));
+    writeFile(list, "AA+J\xFCrgen.txt\r\n");
+    ListRows loaded;
+    ReadListFile(loaded, list, m_fs);
+    const QByteArray cell = loaded.cell(0, FileNameColumn).toByteArray();
+    QVERIFY(cell.endsWith("J\xFCrgen.txt"));
+    QCOMPARE(textOfPath(cell), path(QStringLiteral("J\u00fcrgen.txt")));
+    QCOMPARE(readFile(cell), QByteArray("old"));
+    // Saved again, the row keeps its bytes.
+    WriteListFile(loaded, list, m_fs);
+    QCOMPARE(readFile(list), QByteArray("AA+J\xFCrgen.txt\r\n"));
+}
+
+void TestWindows::fileIdentity()
+{
+    const QString first = path(QStringLiteral("first.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    writeFile(first, "1");
+    writeFile(other, "2");
+    QVERIFY(::CreateHardLinkW(wide(link).c_str(), wide(first).c_str(), nullptr));
+
+    using Identity = std::pair<quint64, quint64>;
+    auto identity = [this](const QString &path) {
+        FileSystem::Status status;
+        return m_fs.pathStatus(pathFromText(path), status) == 0
+                   ? Identity{status.device, status.node}
+                   : Identity{};
+    };
+    const Identity id = identity(first);
+    QVERIFY(id.second != 0);
+    QCOMPARE(identity(QDir::toNativeSeparators(first)), id);
+    QCOMPARE(identity(first.toUpper()), id);
+    QCOMPARE(identity(link), id);
+    QVERIFY(!(identity(other) == id));
+    QVERIFY(!(identity(m_dir->path()) == id));
+
+    FileSystem::Status status;
+    QCOMPARE(m_fs.pathStatus(bytes(QStringLiteral("missing")), status), -ENOENT);
+    QCOMPARE(m_fs.pathStatus(bytes(QStringLiteral("no folder/missing")), status), -ENOENT);
+    QCOMPARE(m_fs.pathStatus(pathFromText(m_dir->path()), status), 0);
+    QVERIFY(status.folder && !status.regular);
+}
+
+void TestWindows::registryStoresSound()
+{
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kelmaris");
+    writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=1\r\n");
+    const QByteArray folder = pathFromText(m_dir->path()) + '/';
+    WindowsRegistry registry;
+    {
+        SettingsStore store(registry, m_fs, folder);
+        QVERIFY(store.LoadSound()); // the first start seeds the registry from the file
+    }
+    HKEY key = nullptr;
+    QCOMPARE(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kelmaris\\Quorvid\\Settings", 0,
+                             KEY_READ, &key),
+             LSTATUS(ERROR_SUCCESS));
+    char data[8] = {};
+    DWORD type = 0;
+    DWORD size = sizeof data;
+    QCOMPARE(::RegQueryValueExA(key, "Sound", nullptr, &type, reinterpret_cast<BYTE *>(data), &size),
+             LSTATUS(ERROR_SUCCESS));
+    ::RegCloseKey(key);
+    QCOMPARE(type, DWORD(REG_SZ));
+    QCOMPARE(QByteArray(data, int(size)), QByteArray("1\0", 2));
+
+    // From then on the registry counts, not the file.
+    writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=0\r\n");
+    SettingsStore later(registry, m_fs, folder);
+    QVERIFY(later.LoadSound());
+}
+
+void TestWindows::numberSoundIsRefused()
+{
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kelmaris");
+    HKEY key = nullptr;
+    QCOMPARE(::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kelmaris\\Quorvid\\Settings", 0,
+                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+             LSTATUS(ERROR_SUCCESS));
+    const DWORD one = 1;
+    ::RegSetValueExA(key, "Sound", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one);
+    ::RegCloseKey(key);
+
+    WindowsRegistry registry;
+    SettingsStore store(registry, m_fs, pathFromText(m_dir->path()) + '/');
+    QCOMPARE(errorOf([&] { store.LoadSound(); }), QStringLiteral("Invalid data type for 'Sound'"));
+}
+
+QTEST_GUILESS_MAIN(TestWindows)
+#include "tst_windows.moc"
