@@ -76,7 +76,7 @@ kernel=$(QUORVID_KERNEL=${QUORVID_KERNEL:-} "$(dirname "$CHECK")/../bench/batchb
 echo "processors: $(nproc); kernel: ${kernel:-unknown}; runs: $RUNS (times in seconds, medians)"
 printf '%-6s %-26s %8s   %-34s %8s %8s\n' set ours time peer time ratio
 for set in $SETS; do
-    cat "$WORK/$set"/* >/dev/null # into the page cache
+    find "$WORK/$set" -type f -exec cat {} + >/dev/null # into the page cache
     # Every tool must find every file as it was before its time means anything.
     for tool in ourOne ourDefault md5sumCheck xargsRun; do
         "$tool" "$set" >/dev/null 2>&1 || { echo "checkbench.sh: $tool on $set failed" >&2; exit 1; }

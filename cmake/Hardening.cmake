@@ -2,7 +2,10 @@
 # hardening=+all): a stack protector and stack-clash checks, fortified C library calls, control-
 # flow protection, a position-independent executable, and relocations made read-only and bound at
 # start (relro, bindnow).
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# QUORVID_HARDEN=OFF leaves them out, for a distribution that passes its own flags or to time the
+# difference.
+option(QUORVID_HARDEN "Build with the hardening flags of Debian's packages" ON)
+if(QUORVID_HARDEN AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     add_compile_options(-fstack-protector-strong -fstack-clash-protection)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i[3-6]86")
         add_compile_options(-fcf-protection)

@@ -83,6 +83,32 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
     std::atomic<qsizetype> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
+    qsizetype awaited = 0; // the file the calling thread waits for; only its result wakes it
+
+    // The calling thread alone: no thread to start, and no result to hand over.
+    auto digestHere = [&] {
+        MD5Batch batch(engine);
+        batch.countBytesRead(bytesRead);
+        auto lastWait = std::chrono::steady_clock::now();
+        batch.digestFiles(
+            count, [&](qsizetype i) { return paths[size_t(i)]; },
+            [&](qsizetype i, const FileDigest &result) {
+                done(i, result);
+                const auto now = std::chrono::steady_clock::now();
+                if (waiting && now - lastWait >= std::chrono::milliseconds(interval)) {
+                    lastWait = now;
+                    waiting();
+                }
+            });
+        if (waiting)
+            waiting();
+    };
+    // One thread and no one to call while waiting: the calling thread does the work itself, which
+    // saves a thread switch for every file where the two share a processor.
+    if (runs.threads == 1 && !waiting) {
+        digestHere();
+        return;
+    }
 
     auto work = [&] {
         try {
@@ -102,7 +128,8 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
                         results[at] = result;
                         const std::lock_guard lock(mutex);
                         ready[at] = 1;
-                        changed.notify_one();
+                        if (qsizetype(at) == awaited)
+                            changed.notify_one();
                     });
             }
         } catch (...) {
@@ -133,20 +160,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
     }
     if (workers.empty()) {
         // Not one thread: the calling thread digests them all itself, still in order.
-        MD5Batch batch(engine);
-        batch.countBytesRead(bytesRead);
-        auto lastWait = std::chrono::steady_clock::now();
-        batch.digestFiles(
-            count, [&](qsizetype i) { return paths[size_t(i)]; },
-            [&](qsizetype i, const FileDigest &result) {
-                done(i, result);
-                const auto now = std::chrono::steady_clock::now();
-                if (now - lastWait >= std::chrono::milliseconds(interval)) {
-                    lastWait = now;
-                    waiting();
-                }
-            });
-        waiting();
+        digestHere();
         return;
     }
 
@@ -156,6 +170,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
             qsizetype end = shown;
             {
                 std::unique_lock lock(mutex);
+                awaited = shown;
                 changed.wait_for(lock, std::chrono::milliseconds(interval),
                                  [&] { return ready[size_t(shown)] || failure; });
                 if (failure)
@@ -165,7 +180,8 @@ void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threa
             }
             for (; shown < end; ++shown)
                 done(shown, results[size_t(shown)]);
-            waiting();
+            if (waiting)
+                waiting();
         }
     } catch (...) {
         const std::lock_guard lock(mutex);

@@ -20,12 +20,13 @@ public:
 
 // Digests paths on up to threads threads, each with its own batch pass of the given engine, and
 // calls done(i, result) on the calling thread for i = 0, 1, ... in order, as soon as files 0 to i
-// are finished. While it waits it calls waiting() about every interval milliseconds. An exception
-// from a callback ends the pass once the running files are done, and is thrown on.
+// are finished. While it waits it calls waiting() (when given) about every interval milliseconds.
+// An exception from a callback ends the pass once the running files are done, and is thrown on.
 //
 // The files are shared out in consecutive runs, each large enough to fill a pass's lanes where
 // there are files enough, so that no thread hashes a register's worth of files one by one; with
-// few files, fewer threads take more of them each. One thread takes them all in one pass.
+// few files, fewer threads take more of them each. One thread takes them all in one pass; with
+// no waiting() to call, that thread is the calling one.
 //
 // When a thread cannot start, the pass goes on with those that did (with the calling thread's
 // when none did), unless threadsRequired: then it throws ThreadShortage. Every byte read is added

@@ -70,7 +70,7 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine, int threads
             cells.SetCells(FingerprintColumn, int(i) + 1,
                            file.ok() ? FingerprintText(file.digest) : QByteArray());
         },
-        [] {}, WaitMs, nullptr, engine);
+        {}, WaitMs, nullptr, engine);
 }
 
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
@@ -103,5 +103,5 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             cells.SetStatusTip(row, lastReason);
             showErr(StatusCode::BadFingerprints);
         },
-        [] {}, WaitMs, nullptr, engine);
+        {}, WaitMs, nullptr, engine);
 }

@@ -3,8 +3,8 @@
 # installs; an edit of its settings file /etc/quorvid/Quorvid.dat survives an upgrade; a list
 # opens from the file manager's side (gio open) with its rows in the grid, and the installed
 # program reads the edited settings through its folder; a missing list gives "File not found."
-# above the main window; the purge leaves nothing behind. Run it inside scripts/desktop.sh with
-# a D-Bus session (dbus-run-session), as root: it installs the package system-wide.
+# above the main window; the purge leaves nothing behind. Run it inside tests/desktop/session.sh,
+# as root: it installs the package system-wide.
 #
 #     installed-package.sh BUILD_DIR [CPACK]
 #

@@ -1,8 +1,8 @@
 # What the desktop tests share (source it): the windows as the window manager reports them, the
 # program's grid and error box as a screen reader reads them, and waiting for either. The caller
 # sets title (the application title), log (the program's output, shown on a failure) and
-# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 for the program, and runs inside scripts/desktop.sh with a
-# D-Bus session (dbus-run-session) for the accessibility bus.
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 for the program, and runs inside tests/desktop/session.sh
+# (the window a user has, with an accessibility bus of its own).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for tool in xprop xdotool /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
@@ -62,3 +62,12 @@ expect() { # what reader want
 }
 
 header=$'Status\tFingerprint\tFile Name'
+
+# The accessibility bus is started on first use, which a busy machine can make slow; it is
+# brought up once here, before any program starts, so no reading waits on it later.
+accessibilityUp() {
+    timeout 60 /usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' \
+        >/dev/null 2>&1
+}
+for _ in $(seq 6); do accessibilityUp && break; sleep 1; done
+accessibilityUp || fail "the accessibility bus did not come up (run inside tests/desktop/session.sh)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A list opened from the command line, and files dropped on the window, in the window a user has
-# (run it inside scripts/desktop.sh, with a D-Bus session for the accessibility bus). The grid and
-# the error box are read as a screen reader reads them (screenreader.py); the drags are real
-# ones, from dragsource, through the X server's pointer.
+# (run it inside tests/desktop/session.sh). The grid and the error box are read as a screen
+# reader reads them (screenreader.py); the drags are real ones, from dragsource, through the X
+# server's pointer.
 #
 #     open-and-drop.sh QUORVID DRAGSOURCE
 set -euo pipefail
