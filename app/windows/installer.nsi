@@ -3,6 +3,8 @@
 ; It installs the program folder into Program Files, adds a Start-menu entry and an uninstaller
 ; that Windows' list of programs knows; /S installs and uninstalls without a question.
 Unicode true
+; A 64-bit installer, for a 64-bit program (and a Windows that may lack the 32-bit part).
+Target amd64-unicode
 !include "x64.nsh"
 
 !define PRODUCT "Quorvid"
@@ -30,6 +32,7 @@ UninstPage instfiles
 
 Function .onInit
     SetRegView 64
+    SetShellVarContext all
     ${IfNot} ${RunningX64}
         MessageBox MB_ICONSTOP "${PRODUCT} ${VERSION} needs 64-bit Windows."
         Abort
@@ -56,6 +59,7 @@ SectionEnd
 
 Function un.onInit
     SetRegView 64
+    SetShellVarContext all
 FunctionEnd
 
 Section "Uninstall"
