@@ -15,13 +15,17 @@ public:
         unsigned mode = 0;    // permission bits
         qint64 size = 0;
         unsigned links = 0;       // names the file has
-        bool ownedByUser = false; // owned by the user the program runs as (the effective one)
+        unsigned owner = 0;       // the owner's user id
         unsigned group = 0;
         bool folder = false;
         quint64 device = 0; // device and node together tell one file from every other
         quint64 node = 0;
         bool characterDevice = false; // a terminal, /dev/zero, /dev/urandom, ...
         bool terminal = false;        // a character device that is a terminal
+
+        // Owned by the user the program runs as (the effective one). Asked only by a save, so
+        // that a status taken for every file of a digest costs no call more.
+        bool ownedByUser() const;
     };
 
     // One name in a folder, with the status of what it names when asked for (links followed;

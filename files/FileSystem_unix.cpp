@@ -37,13 +37,18 @@ void fill(FileSystem::Status &status, const struct stat &st)
     status.mode = st.st_mode & 07777;
     status.size = st.st_size;
     status.links = unsigned(st.st_nlink);
-    status.ownedByUser = st.st_uid == ::geteuid();
+    status.owner = st.st_uid;
     status.group = st.st_gid;
     status.device = quint64(st.st_dev);
     status.node = quint64(st.st_ino);
 }
 
 } // namespace
+
+bool FileSystem::Status::ownedByUser() const
+{
+    return owner == ::geteuid();
+}
 
 FileSystem &systemFileSystem()
 {

@@ -60,9 +60,6 @@ void fill(FileSystem::Status &status, const BY_HANDLE_FILE_INFORMATION &info)
     status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     status.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     status.links = unsigned(info.nNumberOfLinks);
-    // Windows keeps no owner that a replace could lose: ReplaceFileW carries the target's
-    // security over to the new file.
-    status.ownedByUser = true;
     status.group = 0;
     status.device = info.dwVolumeSerialNumber;
     status.node = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -407,6 +404,13 @@ QByteArray WindowsFileSystem::resolveLinks(const QByteArray &path)
     if (!ok)
         return path;
     return bytes.compare(path, Qt::CaseInsensitive) == 0 ? path : bytes;
+}
+
+// Windows keeps no owner that a replace could lose: ReplaceFileW carries the target's security
+// over to the new file.
+bool FileSystem::Status::ownedByUser() const
+{
+    return true;
 }
 
 FileSystem &systemFileSystem()

@@ -242,7 +242,7 @@ TextFileWriter::TextFileWriter(const QByteArray &path, FileSystem &fs)
     }
     removeLeftovers();
     const bool folderWritable = m_fs.folderWritable(folderOf(m_target)) == 0;
-    if (status.links == 1 && status.ownedByUser && folderWritable) {
+    if (status.links == 1 && status.ownedByUser() && folderWritable) {
         try {
             createTemporary();
         } catch (...) {
