@@ -2,7 +2,8 @@
 
 #include "check/Options.h"
 #include "check/Progress.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessorCount.h"
 
 #include <atomic>
 #include <cerrno>

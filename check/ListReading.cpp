@@ -4,8 +4,8 @@
 #include "check/Options.h"
 #include "check/Output.h"
 #include "check/StandardInput.h"
-#include "files/Exception.h"
-#include "files/MemoryBound.h"
+#include "platform/Exception.h"
+#include "platform/MemoryBound.h"
 #include "listfile/ListFile.h"
 #include "rows/ListRows.h"
 

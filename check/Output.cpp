@@ -2,7 +2,7 @@
 
 #include "check/Md5sumList.h"
 #include "check/Progress.h"
-#include "files/Exception.h"
+#include "platform/Exception.h"
 #include "files/TextFile.h"
 
 #include <cstdio>
