@@ -10,7 +10,7 @@
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/SystemError.h"
-#include "files/TextFile.h"
+#include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 #include "listfile/ListFile.h"

@@ -3,7 +3,7 @@
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "files/MemoryBound.h"
-#include "files/TextFile.h"
+#include "files/TextFileReader.h"
 #include "files/WholeFile.h"
 
 namespace {

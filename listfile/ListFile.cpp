@@ -3,7 +3,8 @@
 #include "files/Exception.h"
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
-#include "files/TextFile.h"
+#include "files/TextFileReader.h"
+#include "files/TextFileWriter.h"
 #include "rows/ListRows.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "files/MemoryBound.h"
 #include "files/Paths.h"
 #include "files/PosixIo.h"
-#include "files/TextFile.h"
+#include "files/TextFileReader.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
 #include "listfile/ListFile.h"

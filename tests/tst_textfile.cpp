@@ -2,7 +2,9 @@
 #include "files/Paths.h"
 #include "files/PosixIo.h"
 #include "files/InputFile.h"
-#include "files/TextFile.h"
+#include "files/SideFiles.h"
+#include "files/TextFileReader.h"
+#include "files/TextFileWriter.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 

@@ -4,7 +4,7 @@
 #include "files/FileSystem.h"
 #include "files/PathText.h"
 #include "files/Paths.h"
-#include "files/TextFile.h"
+#include "files/TextFileWriter.h"
 #include "listfile/ListFile.h"
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"

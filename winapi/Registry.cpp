@@ -3,7 +3,7 @@
 #include "files/ByteText.h"
 #include "files/FileSystem.h"
 #include "files/Paths.h"
-#include "files/TextFile.h"
+#include "files/TextFileWriter.h"
 #include "winapi/RegeditText.h"
 #include "winapi/StartupFile.h"
 
