@@ -17,6 +17,7 @@
 #include "digest/InOrderDigest.h"
 #include "digest/MD5Batch.h"
 #include "fingerprints/Fingerprints.h"
+#include "platform/ProcessorCount.h"
 #include "grid/CellStore.h"
 #include "support/WindowFixture.h"
 

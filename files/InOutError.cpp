@@ -1,7 +1,7 @@
 #include "files/InOutError.h"
 
-#include "files/Paths.h"
-#include "files/SystemError.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 

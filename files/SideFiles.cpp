@@ -1,6 +1,6 @@
 #include "files/SideFiles.h"
 
-#include "files/Paths.h"
+#include "platform/Paths.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "files/TextFileReader.h"
 
-#include "files/MemoryBound.h"
+#include "platform/MemoryBound.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "files/InOutError.h"
 
 #include <QByteArray>

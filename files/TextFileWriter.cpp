@@ -2,7 +2,7 @@
 
 #include "files/DirectWrite.h"
 #include "files/InPlaceWrite.h"
-#include "files/Paths.h"
+#include "platform/Paths.h"
 #include "files/ReplaceWrite.h"
 #include "files/SideFiles.h"
 

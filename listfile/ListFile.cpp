@@ -1,10 +1,10 @@
 #include "listfile/ListFile.h"
 
-#include "files/Exception.h"
-#include "files/MemoryBound.h"
-#include "files/Paths.h"
 #include "files/TextFileReader.h"
 #include "files/TextFileWriter.h"
+#include "platform/Exception.h"
+#include "platform/MemoryBound.h"
+#include "platform/Paths.h"
 #include "rows/ListRows.h"
 
 #include <algorithm>
