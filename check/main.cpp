@@ -1,10 +1,10 @@
 #include "check/Check.h"
-#include "check/CommandLine.h"
-#include "check/Interrupts.h"
+#include "platform/CommandLine.h"
+#include "platform/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
-#include "files/MemoryBound.h"
-#include "files/PosixIo.h"
+#include "platform/MemoryBound.h"
+#include "platform/PosixIo.h"
 
 #include <cstdio>
 #include <cstring>

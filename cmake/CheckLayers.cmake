@@ -1,20 +1,20 @@
 # Fails when a file of the program includes a folder that its folder may not use: arrows point
 # down only. Run as cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake; every build runs it, and so
-# does the test "layering". The table is the README's, folder by folder: what a folder may
+# does the test "layering". The table is docs/layout.md's, folder by folder: what a folder may
 # include besides itself (and Qt, and the generated Identity.h).
 cmake_minimum_required(VERSION 3.25)
-set(uses_files "")
-set(uses_digest files)
-set(uses_winapi files)
+set(uses_platform "")
 set(uses_rows "")
-set(uses_platform files)
-set(uses_grid rows files platform)
-set(uses_settings winapi files)
-set(uses_fingerprints digest grid rows platform files)
+set(uses_files platform)
+set(uses_digest platform files)
+set(uses_winapi platform files)
+set(uses_grid rows platform files)
+set(uses_settings winapi platform files)
+set(uses_fingerprints digest grid rows platform)
 set(uses_listfile rows grid platform files)
-set(uses_check digest fingerprints listfile rows files)
+set(uses_check digest fingerprints listfile rows platform files)
 set(uses_app digest winapi rows grid platform settings fingerprints listfile files)
-set(folders files digest winapi rows platform grid settings fingerprints listfile check app)
+set(folders platform rows files digest winapi grid settings fingerprints listfile check app)
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckLayers.cmake needs -DSOURCE_DIR=<the source root>")

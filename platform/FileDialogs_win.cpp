@@ -1,7 +1,7 @@
 #include "platform/FileDialogs.h"
 
-#include "files/PathText.h"
-#include "files/WinText_win.h"
+#include "platform/PathText.h"
+#include "platform/WinText_win.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "Identity.h"
-#include "files/Exception.h"
-#include "files/FileSystem.h"
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"

@@ -1,6 +1,6 @@
 #include "files/ByteText.h"
-#include "files/Paths.h"
-#include "files/PosixIo.h"
+#include "platform/Paths.h"
+#include "platform/PosixIo.h"
 #include "files/InputFile.h"
 #include "files/TextFile.h"
 #include "support/FaultyFileSystem.h"

@@ -1,6 +1,6 @@
-#include "files/WinText_win.h"
+#include "platform/WinText_win.h"
 
-#include "files/SystemError.h"
+#include "platform/SystemError.h"
 
 #include <QStringDecoder>
 
