@@ -1,6 +1,6 @@
 #include "files/PathText.h"
 
-#include <QStringDecoder>
+#include "files/ByteText.h"
 
 QByteArray pathFromText(const QString &text)
 {
@@ -9,9 +9,6 @@ QByteArray pathFromText(const QString &text)
 
 QString textOfPath(const QByteArray &path)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(path);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLocal8Bit(path); // the ANSI code page on Windows
+    // The same rule as the file system's: a name that is no UTF-8 is in the ANSI code page.
+    return isUtf8(path) ? QString::fromUtf8(path) : QString::fromLocal8Bit(path);
 }

@@ -1,27 +1,15 @@
 #include "files/WinText_win.h"
 
+#include "files/ByteText.h"
 #include "files/SystemError.h"
 
-#include <QStringDecoder>
-
 #include <cerrno>
-
-namespace {
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
 
 std::wstring widePath(const QByteArray &path)
 {
     if (path.isEmpty())
         return {};
-    const UINT codePage = isValidUtf8(path) ? CP_UTF8 : CP_ACP;
+    const UINT codePage = isUtf8(path) ? CP_UTF8 : CP_ACP;
     const int n = ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), wide.data(), n);
