@@ -1,9 +1,11 @@
 #include "check/Check.h"
 
+#include "check/Console.h"
 #include "check/Interrupts.h"
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "check/ShownName.h"
 #include "check/StandardInput.h"
 #include "digest/InOrderDigest.h"
 #include "files/FileSystem.h"
@@ -33,20 +35,30 @@ constexpr int WaitMs = 100;
 
 void writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    Console::write(Console::Stream::Output, bytes);
+}
+
+void writeError(const QByteArray &bytes)
+{
+    std::fflush(stdout);
+    Console::write(Console::Stream::Error, bytes);
 }
 
 void message(const QByteArray &text)
 {
     clearProgressLine();
-    std::fflush(stdout);
-    const QByteArray line = "quorvid-check: " + text + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    writeError("quorvid-check: " + text + '\n');
+}
+
+// A message about path, which is shown as the system's users write paths.
+void message(const QByteArray &path, const QByteArray &text)
+{
+    message(shownPath(path) + ": " + text);
 }
 
 void message(const QByteArray &path, const QString &text)
 {
-    message(path + ": " + text.toLocal8Bit());
+    message(path, text.toUtf8());
 }
 
 // A failure in the system's words, as other command-line programs give it; the window's texts
@@ -65,7 +77,7 @@ class Shortage : public std::runtime_error
 {
 public:
     Shortage(const QByteArray &path, int error)
-        : std::runtime_error((path + ": " + std::strerror(error)).toStdString())
+        : std::runtime_error((shownPath(path) + ": " + std::strerror(error)).toStdString())
     {}
 };
 
@@ -83,7 +95,7 @@ QByteArray resultLine(const char *verdict, const QByteArray &name, const QString
 {
     QByteArray line = nameLine(verdict, name, zero);
     if (!reason.isEmpty())
-        line += ": " + reason.toLocal8Bit();
+        line += ": " + reason.toUtf8();
     line += zero ? '\0' : '\n';
     return line;
 }
@@ -95,7 +107,7 @@ int jobsOf(const Options &options)
 
 bool progressShown(const Options &options)
 {
-    return options.progress && ::isatty(STDERR_FILENO) == 1;
+    return options.progress && Console::isTerminal(Console::Stream::Error);
 }
 
 qint64 sizeOf(const QByteArray &path)
@@ -173,7 +185,7 @@ int verify(const Options &options)
                 for (Md5sumRow &row : readMd5sumList(list, fs, md5sumListBound())) {
                     if (!row.formed) {
                         if (options.warn)
-                            message(list + ": line " + QByteArray::number(row.lineNumber) +
+                            message(list, "line " + QByteArray::number(row.lineNumber) +
                                     " is not a line of md5sum's format");
                         ++notChecked;
                         continue;
@@ -187,7 +199,7 @@ int verify(const Options &options)
                 continue;
             }
             if (rows.size() == rowsBefore) {
-                message(list + ": no properly formatted MD5 checksum lines found");
+                message(list, QByteArrayLiteral("no properly formatted MD5 checksum lines found"));
                 listWithoutRows = true;
             }
             continue;
@@ -203,7 +215,7 @@ int verify(const Options &options)
             continue;
         }
         if (listRows.isEmpty()) {
-            message(list + ": the list holds no rows");
+            message(list, QByteArrayLiteral("the list holds no rows"));
             listWithoutRows = true;
         }
         for (qsizetype r = 0; r < listRows.size(); ++r) {
@@ -244,7 +256,7 @@ int verify(const Options &options)
         for (size_t l = 0; l < options.operands.size(); ++l) {
             if (read[l] && okOfList[l] == 0) {
                 if (say)
-                    message(options.operands[l] + ": no file was verified");
+                    message(options.operands[l], QByteArrayLiteral("no file was verified"));
                 listWithoutRows = true;
             }
         }
@@ -252,7 +264,7 @@ int verify(const Options &options)
     if (say && !options.quiet) {
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(notChecked) + " not checked\n";
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+        writeError(summary);
     }
     if (listFailed)
         return 2;
@@ -359,13 +371,14 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
                                         const NewList &list, const Refusal &refuse,
                                         bool &listNamed)
 {
-    const QByteArray shownFolder = list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder;
+    const QByteArray shownFolder =
+        shownPath(list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder);
     // The list keeps bare names and Load looks for them beside the list, so with our format a
     // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
     const QString elsewhere =
         QStringLiteral("not in the list's folder %1: a list keeps only the bare name of a file, "
                        "and finds the file beside the list")
-            .arg(QString::fromLocal8Bit(shownFolder));
+            .arg(QString::fromUtf8(shownFolder));
     const QString subFolder =
         QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
                        "never those of its sub-folders");
@@ -479,11 +492,12 @@ int create(const Options &options)
     bool listNamed = false;
     const std::vector<QByteArray> paths = filesOfOperands(options, fs, list, refuse, listNamed);
     if (failed) {
-        message(list.path + ": not written");
+        message(list.path, QByteArrayLiteral("not written"));
         return 2;
     }
     if (listNamed && !options.quiet)
-        message(list.path + ": left out of itself: a list never holds its own fingerprint");
+        message(list.path,
+                QByteArrayLiteral("left out of itself: a list never holds its own fingerprint"));
 
     std::vector<TMD5Digest> digests(paths.size());
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
@@ -494,7 +508,7 @@ int create(const Options &options)
             refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));
     });
     if (failed) {
-        message(list.path + ": not written");
+        message(list.path, QByteArrayLiteral("not written"));
         return 2;
     }
 
@@ -506,9 +520,10 @@ int create(const Options &options)
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +
-                                   (paths.size() == 1 ? " file" : " files") + " in " + list.path +
+                                   (paths.size() == 1 ? " file" : " files") + " in " +
+                                   shownPath(list.path) +
                                    '\n';
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+        writeError(summary);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "check/Check.h"
 #include "check/CommandLine.h"
+#include "check/Console.h"
 #include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
@@ -24,8 +25,7 @@ void say(const QByteArray &text)
 {
     clearProgressLine();
     std::fflush(stdout);
-    const QByteArray line = "quorvid-check: " + text + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    Console::write(Console::Stream::Error, "quorvid-check: " + text + '\n');
 }
 
 } // namespace
@@ -46,8 +46,8 @@ int main(int argc, char **argv)
     const Options options = parseOptions(int(pointers.size()), pointers.data());
     if (options.usageError) {
         if (!options.error.isEmpty())
-            say(options.error.toLocal8Bit());
-        std::fputs("Try 'quorvid-check --help' for more.\n", stderr);
+            say(options.error.toUtf8());
+        Console::write(Console::Stream::Error, "Try 'quorvid-check --help' for more.\n");
         return 2;
     }
     try {

@@ -10,6 +10,10 @@
 QByteArray pathFromText(const QString &text);
 QString textOfPath(const QByteArray &path);
 
+// How the system's users write paths: with "/" (POSIX), or with "\" and drive letters (Windows).
+enum class PathStyle { Posix, Windows };
+PathStyle systemPathStyle();
+
 // Whether text survives the trip to path bytes and back unchanged (on Windows a name with a lone
 // UTF-16 surrogate does not).
 inline bool pathKeepsText(const QString &text)

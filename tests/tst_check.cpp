@@ -1,4 +1,6 @@
 #include "Identity.h"
+#include "check/Md5sumList.h"
+#include "check/ShownName.h"
 #include "files/Exception.h"
 #include "files/FileSystem.h"
 #include "fingerprints/Fingerprints.h"
@@ -29,6 +31,8 @@
 #include <sys/wait.h>
 #endif
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(PathStyle)
 
 namespace {
 
@@ -371,6 +375,10 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void helpAndVersion();
+    void namesAsEachSystemWritesThem_data();
+    void namesAsEachSystemWritesThem();
+    void md5sumNamesTravel_data();
+    void md5sumNamesTravel();
 
     void createWritesWhatLoadReads();
     void createRefuses_data();
@@ -654,6 +662,105 @@ void TestCheck::helpAndVersion()
     QCOMPARE(version.out, QByteArray("quorvid-check (") + Identity::ProductName + ") " +
                               Identity::ProductVersion + "\nMade by " + Identity::Maker + ".\n");
     QCOMPARE(version.status, 0);
+}
+
+// The result line of a name, as each system's users write its paths.
+void TestCheck::namesAsEachSystemWritesThem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<bool>("zero");
+    QTest::addColumn<QByteArray>("line");
+
+    const PathStyle posix = PathStyle::Posix;
+    const PathStyle windows = PathStyle::Windows;
+    QTest::addRow("POSIX: bytes as they are")
+        << QByteArray("/data/J\xC3\xBCrgen.txt") << posix << false
+        << QByteArray("OK  /data/J\xC3\xBCrgen.txt");
+    QTest::addRow("POSIX: a backslash is escaped, the line marked")
+        << QByteArray("/data/b\\c") << posix << false << QByteArray("\\OK  /data/b\\\\c");
+    QTest::addRow("POSIX: line breaks are escaped")
+        << QByteArray("a\nb\rc") << posix << false << QByteArray("\\OK  a\\nb\\rc");
+    QTest::addRow("POSIX: zero escapes nothing")
+        << QByteArray("a\\b\nc") << posix << true << QByteArray("OK  a\\b\nc");
+    QTest::addRow("Windows: drive path as typed")
+        << QByteArray("C:\\data\\one.txt") << windows << false
+        << QByteArray("OK  C:\\data\\one.txt");
+    QTest::addRow("Windows: one separator in one path")
+        << QByteArray("C:\\data/err.txt") << windows << false
+        << QByteArray("OK  C:\\data\\err.txt");
+    QTest::addRow("Windows: slashes typed")
+        << QByteArray("D:/copy/week.fpt") << windows << false
+        << QByteArray("OK  D:\\copy\\week.fpt");
+    QTest::addRow("Windows: current folder") << QByteArray("./a.txt") << windows << false
+                                             << QByteArray("OK  .\\a.txt");
+    QTest::addRow("Windows: share") << QByteArray("\\\\server\\share\\x") << windows << false
+                                    << QByteArray("OK  \\\\server\\share\\x");
+    QTest::addRow("Windows: UTF-8 kept") << QByteArray("sub\\\xD1\x84.txt") << windows << false
+                                         << QByteArray("OK  sub\\\xD1\x84.txt");
+    QTest::addRow("Windows: only a line break is escaped")
+        << QByteArray("C:\\a\nb") << windows << false << QByteArray("\\OK  C:\\\\a\\nb");
+    QTest::addRow("Windows: zero escapes nothing")
+        << QByteArray("C:\\a\nb") << windows << true << QByteArray("OK  C:\\a\nb");
+}
+
+void TestCheck::namesAsEachSystemWritesThem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(PathStyle, style);
+    QFETCH(bool, zero);
+    QFETCH(QByteArray, line);
+    QCOMPARE(nameLine("OK  ", name, zero, style), line);
+}
+
+// md5sum's lists written on Windows name their folders with "/", so md5sum -c elsewhere opens
+// them; both systems read what the other wrote.
+void TestCheck::md5sumNamesTravel_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<bool>("tag");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("read"); // the name read back
+
+    const QByteArray hex = "5d41402abc4b2a76b9719d911017c592";
+    QTest::addRow("POSIX: a folder") << QByteArray("sub/x.txt") << PathStyle::Posix << false
+                                     << hex + "  sub/x.txt\n" << QByteArray("sub/x.txt");
+    QTest::addRow("POSIX: a backslash is a name's byte")
+        << QByteArray("back\\slash") << PathStyle::Posix << false
+        << "\\" + hex + "  back\\\\slash\n" << QByteArray("back\\slash");
+    QTest::addRow("Windows: typed backslashes")
+        << QByteArray("sub\\x.txt") << PathStyle::Windows << false << hex + "  sub/x.txt\n"
+        << QByteArray("sub/x.txt");
+    QTest::addRow("Windows: folder operand joined")
+        << QByteArray("D:\\sub/x.txt") << PathStyle::Windows << false
+        << hex + "  D:/sub/x.txt\n" << QByteArray("D:/sub/x.txt");
+    QTest::addRow("Windows: BSD line") << QByteArray(".\\a b.txt") << PathStyle::Windows << true
+                                       << "MD5 (./a b.txt) = " + hex + '\n'
+                                       << QByteArray("./a b.txt");
+    QTest::addRow("Windows: a line break is still escaped")
+        << QByteArray("a\nb") << PathStyle::Windows << false << "\\" + hex + "  a\\nb\n"
+        << QByteArray("a\nb");
+}
+
+void TestCheck::md5sumNamesTravel()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(PathStyle, style);
+    QFETCH(bool, tag);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, read);
+    TMD5Digest digest{};
+    const QByteArray hello = QByteArray::fromHex("5d41402abc4b2a76b9719d911017c592");
+    std::copy(hello.begin(), hello.end(), digest.begin());
+
+    const QByteArray written = md5sumLine(digest, name, tag, false, style);
+    QCOMPARE(written, line);
+    Md5sumLineReader reader;
+    const std::optional<Md5sumRow> row = reader.parse(written.chopped(1));
+    QVERIFY(row && row->formed);
+    QCOMPARE(row->name, read);
+    QVERIFY(row->digest == digest);
 }
 
 void TestCheck::createWritesWhatLoadReads()
