@@ -1,6 +1,6 @@
 # Fails when a file of the program includes a folder that its folder may not use: arrows point
 # down only. Run as cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake; every build runs it, and so
-# does the test "layering". The table is the README's, folder by folder: what a folder may
+# does the test "layering". The table is docs/layout.md's, folder by folder: what a folder may
 # include besides itself (and Qt, and the generated Identity.h).
 cmake_minimum_required(VERSION 3.25)
 set(uses_files "")
