@@ -11,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -39,11 +38,7 @@ int main(int argc, char **argv)
         say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
         return 2;
     }
-    const QList<QByteArray> arguments = commandLineArguments(argc, argv);
-    std::vector<const char *> pointers;
-    for (const QByteArray &argument : arguments)
-        pointers.push_back(argument.constData());
-    const Options options = parseOptions(int(pointers.size()), pointers.data());
+    const Options options = parseOptions(commandLineArguments(argc, argv));
     if (options.usageError) {
         if (!options.error.isEmpty())
             say(options.error.toUtf8());

@@ -36,6 +36,16 @@ Q_DECLARE_METATYPE(PathStyle)
 
 namespace {
 
+// Paths as the system's users type and read them: on Windows with "\\", as in C:\\data\\a.txt
+// and sub\\x.txt, the way a cmd user writes them.
+QByteArray typed(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace('/', '\\');
+#endif
+    return text;
+}
+
 // MD5 of "hello" and of "hello!", written as a list keeps them.
 const QByteArray Hello = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92";
 const QByteArray HelloBang = "5A:8D:D3:AD:07:56:A9:3D:ED:72:B8:23:B1:9D:D8:77";
@@ -412,7 +422,17 @@ private slots:
     void signalsAsShellsExpect();
 
 private:
-    QByteArray path(const QByteArray &name) const { return m_folder + '/' + name; }
+    QByteArray path(const QByteArray &name) const { return typed(m_folder + '/' + name); }
+    // text with its paths typed, DIR standing for the test's folder; in a line marked as escaped
+    // (a leading backslash) the folder's backslashes are doubled.
+    QByteArray withFolder(const QByteArray &text) const
+    {
+        QByteArrayList lines = typed(text).split('\n');
+        for (QByteArray &line : lines)
+            line.replace("DIR", line.startsWith('\\') ? QByteArray(m_folder).replace("\\", "\\\\")
+                                                      : m_folder);
+        return lines.join('\n');
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_folder;
@@ -422,7 +442,7 @@ void TestCheck::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_folder = QFile::encodeName(m_dir->path());
+    m_folder = typed(QFile::encodeName(m_dir->path()));
     writeFile(path("a.txt"), "hello");
     writeFile(path("e.txt"), "");
     QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("sub"))));
@@ -479,7 +499,12 @@ void TestCheck::verify_data()
         << QByteArray("OK  DIR/a.txt\nOK  DIR/e.txt\n") << 0 << summary(2, 0, 0);
     QTest::addRow("LF lines are one row")
         << Hello + "+a.txt\n" + EmptyFileFingerprint + "+e.txt\n"
+#ifdef Q_OS_WIN
+        // Only a name with a line break is escaped on Windows, md5sum's way.
+        << "\\NOK DIR\\\\a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file is missing\n"
+#else
         << "\\NOK DIR/a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file is missing\n"
+#endif
         << 1 << summary(0, 1, 0);
     QTest::addRow("0x1A ends the list") << Hello + "+a.txt\r\n\x1A" + "+gone\r\n"
                                         << QByteArray("OK  DIR/a.txt\n") << 0 << summary(1, 0, 0);
@@ -510,8 +535,8 @@ void TestCheck::verify()
     writeFile(path("week.fpt"), list);
 
     const Run run = check({path("week.fpt")});
-    QCOMPARE(run.out, expected.replace("DIR", m_folder));
-    QCOMPARE(run.err, summary.replace("DIR", m_folder));
+    QCOMPARE(run.out, withFolder(expected));
+    QCOMPARE(run.err, withFolder(summary));
     QCOMPARE(run.status, status);
 }
 
@@ -586,6 +611,23 @@ void TestCheck::exitStatus_data()
     QTest::addRow("--jobs=N and an option after the lists")
         << QByteArrayList{"DIR/good.fpt", "--jobs=3", "--no-prog"} << 0
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    // The same words on every system, never the program's path.
+    QTest::addRow("unknown short option")
+        << QByteArrayList{"-qx", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: invalid option -- 'x'\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("value for an option without one")
+        << QByteArrayList{"--qui=yes", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--quiet' doesn't allow an argument\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--jobs without its number")
+        << QByteArrayList{"DIR/good.fpt", "--jobs"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--jobs' requires an argument\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--jobs takes the next argument whatever it is")
+        << QByteArrayList{"--jobs", "-q", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: the number of files at a time must be a whole number "
+                      "from 1 on, not '-q'\nTry 'quorvid-check --help' for more.\n");
     QTest::addRow("ambiguous abbreviation")
         << QByteArrayList{"--st", "DIR/good.fpt"} << 2 << QByteArray()
         << QByteArray("quorvid-check: option '--st' is ambiguous; possibilities: '--status' "
@@ -627,10 +669,6 @@ void TestCheck::exitStatus_data()
 
 void TestCheck::exitStatus()
 {
-#ifdef Q_OS_WIN
-    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unknown option" || tag == "-j without its number" || tag == "ambiguous abbreviation")
-        QSKIP("the C library's getopt words these; mingw's words them otherwise");
-#endif
     QFETCH(QByteArrayList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
@@ -642,11 +680,11 @@ void TestCheck::exitStatus()
     writeFile(path("some.fpt"), Hello + "+gone.txt\r\n" + Hello + "+a.txt\r\n");
     writeFile(path("none.fpt"), Hello + "+gone.txt\r\n");
     for (QByteArray &arg : args)
-        arg.replace("DIR", m_folder);
+        arg = withFolder(arg);
 
     const Run run = check(args, m_folder);
-    QCOMPARE(run.out, out.replace("DIR", m_folder));
-    QCOMPARE(run.err, err.replace("DIR", m_folder));
+    QCOMPARE(run.out, withFolder(out));
+    QCOMPARE(run.err, withFolder(err));
     QCOMPARE(run.status, status);
 }
 
@@ -842,10 +880,10 @@ void TestCheck::createRefuses()
     const QStringList before = entriesOf(m_folder);
     QByteArrayList args{"--create", path("week.fpt")};
     for (const QByteArray &file : files)
-        args << QByteArray(file).replace("DIR", m_folder);
+        args << withFolder(file);
 
     const Run run = check(args);
-    QCOMPARE(run.err, err.replace("DIR", m_folder) + "quorvid-check: " + path("week.fpt") +
+    QCOMPARE(run.err, withFolder(err) + "quorvid-check: " + path("week.fpt") +
                           ": not written\n");
     QCOMPARE(run.status, 2);
     QCOMPARE(readFile(path("week.fpt")), QByteArray("the previous list"));
@@ -1028,18 +1066,18 @@ void TestCheck::sameResultsWhateverTheThreads()
     const QByteArray many = path("many");
     for (int i = 0; i < 2000; ++i) {
         QByteArray bytes((i * 7919) % 131072, char('a' + i % 26));
-        writeFile(many + "/f" + QByteArray::number(i).rightJustified(4, '0'), bytes);
+        writeFile(typed(many + "/f" + QByteArray::number(i).rightJustified(4, '0')), bytes);
     }
-    QCOMPARE(check({"--create", "-j", "1", many + "/list.fpt", many}).status, 0);
-    const QByteArray list = readFile(many + "/list.fpt");
+    QCOMPARE(check({"--create", "-j", "1", typed(many + "/list.fpt"), many}).status, 0);
+    const QByteArray list = readFile(typed(many + "/list.fpt"));
     QCOMPARE(list.count('\n'), 2000);
-    QVERIFY(QFile::remove(QFile::decodeName(many + "/list.fpt")));
-    QCOMPARE(check({"--create", "-j8", many + "/list.fpt", many}).status, 0);
-    QCOMPARE(readFile(many + "/list.fpt"), list);
+    QVERIFY(QFile::remove(QFile::decodeName(typed(many + "/list.fpt"))));
+    QCOMPARE(check({"--create", "-j8", typed(many + "/list.fpt"), many}).status, 0);
+    QCOMPARE(readFile(typed(many + "/list.fpt")), list);
 
     QByteArray expected;
     for (int i = 0; i < 2000; ++i) {
-        const QByteArray name = many + "/f" + QByteArray::number(i).rightJustified(4, '0');
+        const QByteArray name = typed(many + "/f" + QByteArray::number(i).rightJustified(4, '0'));
         if (i % 97 == 5) {
             QVERIFY(QFile::remove(QFile::decodeName(name)));
             expected += "NOK " + name + ": the file is missing\n";
@@ -1050,8 +1088,8 @@ void TestCheck::sameResultsWhateverTheThreads()
             expected += "OK  " + name + '\n';
         }
     }
-    const Run verifyOne = check({"-j", "1", many + "/list.fpt"});
-    const Run verifyEight = check({"-j", "8", many + "/list.fpt"});
+    const Run verifyOne = check({"-j", "1", typed(many + "/list.fpt")});
+    const Run verifyEight = check({"-j", "8", typed(many + "/list.fpt")});
     QCOMPARE(verifyOne.out, expected);
     QCOMPARE(verifyEight.out, expected);
     QCOMPARE(verifyOne.err, verifyEight.err);
