@@ -68,7 +68,7 @@ QString systemMessage(const Exception &e)
     if (dynamic_cast<const CharacterDeviceRefused *>(&e))
         return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
+        return systemErrorText(io->ErrorCode());
     return e.Message();
 }
 

@@ -4,6 +4,9 @@
 #include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "check/ShownName.h"
+#include "check/Wildcards.h"
+#include "files/FileSystem.h"
 #include "files/MemoryBound.h"
 #include "files/PosixIo.h"
 
@@ -38,7 +41,7 @@ int main(int argc, char **argv)
         say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
         return 2;
     }
-    const Options options = parseOptions(commandLineArguments(argc, argv));
+    Options options = parseOptions(commandLineArguments(argc, argv));
     if (options.usageError) {
         if (!options.error.isEmpty())
             say(options.error.toUtf8());
@@ -46,6 +49,13 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
+        QByteArray failed;
+        QString why;
+        options.operands = expandedOperands(options.operands, systemFileSystem(), failed, why);
+        if (!failed.isEmpty()) {
+            say(shownPath(failed) + ": " + why.toUtf8());
+            return 2;
+        }
         return runCheck(options);
     } catch (const ListTooLarge &e) {
         // Refused before the memory ran out, which its text says.

@@ -42,7 +42,8 @@ int errorOfWindows(DWORD error)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: // the folder's absence tells "Invalid filename", as on Linux
         return ENOENT;
-    case ERROR_INVALID_NAME:
+    // ERROR_INVALID_NAME (a name with a character that no Windows name may hold, such as "
+    // or |) keeps Windows' own number and words: no file can have such a name.
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:

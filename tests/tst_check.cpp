@@ -1,6 +1,7 @@
 #include "Identity.h"
 #include "check/Md5sumList.h"
 #include "check/ShownName.h"
+#include "check/Wildcards.h"
 #include "files/Exception.h"
 #include "files/FileSystem.h"
 #include "fingerprints/Fingerprints.h"
@@ -389,6 +390,10 @@ private slots:
     void namesAsEachSystemWritesThem();
     void md5sumNamesTravel_data();
     void md5sumNamesTravel();
+    void wildcardsMatchAsWindowsMatches_data();
+    void wildcardsMatchAsWindowsMatches();
+    void wildcardsExpandOnWindows_data();
+    void wildcardsExpandOnWindows();
 
     void createWritesWhatLoadReads();
     void createRefuses_data();
@@ -799,6 +804,99 @@ void TestCheck::md5sumNamesTravel()
     QVERIFY(row && row->formed);
     QCOMPARE(row->name, read);
     QVERIFY(row->digest == digest);
+}
+
+void TestCheck::wildcardsMatchAsWindowsMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+
+    QTest::addRow("star and extension") << "*.txt" << "week.txt" << true;
+    QTest::addRow("extension differs") << "*.txt" << "week.txt.bak" << false;
+    QTest::addRow("case does not count") << "*.TXT" << "Week.txt" << true;
+    QTest::addRow("case outside ASCII") << QStringLiteral("\u00fc*") << QStringLiteral("\u00dcber.txt")
+                                        << true;
+    QTest::addRow("question mark is one character") << "?.txt" << "a.txt" << true;
+    QTest::addRow("question mark is not none") << "a?c" << "ac" << false;
+    QTest::addRow("star may be empty") << "a*c" << "ac" << true;
+    QTest::addRow("star steps back") << "*a*b" << "xaxab" << true;
+    QTest::addRow("star steps back, then fails") << "*a*b" << "xaxabc" << false;
+    QTest::addRow("star dot star: a name without a dot") << "*.*" << "README" << true;
+    QTest::addRow("name star dot star") << "re*.*" << "README" << true;
+    QTest::addRow("plain name") << "a.txt" << "A.TXT" << true;
+}
+
+void TestCheck::wildcardsMatchAsWindowsMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(wildcardMatches(pattern, name), matches);
+}
+
+// The operands that a cmd user's wildcards stand for; DIR is the test's folder. Each expected
+// operand, or the pattern that fails and why.
+void TestCheck::wildcardsExpandOnWindows_data()
+{
+    QTest::addColumn<QByteArrayList>("operands");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<QByteArrayList>("expanded");
+    QTest::addColumn<QByteArray>("failed");
+
+    const PathStyle windows = PathStyle::Windows;
+    QTest::addRow("in the current folder, by name, case not counting")
+        << QByteArrayList{"*.txt"} << windows << QByteArrayList{"a.txt", "ab.txt", "B.TXT"}
+        << QByteArray();
+    QTest::addRow("question mark") << QByteArrayList{"?.txt"} << windows
+                                   << QByteArrayList{"a.txt", "B.TXT"} << QByteArray();
+    QTest::addRow("every name, folders too")
+        << QByteArrayList{"*"} << windows
+        << QByteArrayList{"a.txt", "ab.txt", "B.TXT", "c.log", "noext", "sub"} << QByteArray();
+    QTest::addRow("the folder as typed")
+        << QByteArrayList{typed("DIR/*.log"), "DIR/sub/*"} << windows
+        << QByteArrayList{typed("DIR/c.log"), "DIR/sub/x.txt"} << QByteArray();
+    QTest::addRow("others stay, in their places")
+        << QByteArrayList{"-", "c.log", "a*", "gone.txt"} << windows
+        << QByteArrayList{"-", "c.log", "a.txt", "ab.txt", "gone.txt"} << QByteArray();
+    QTest::addRow("a wildcard in a folder is no pattern")
+        << QByteArrayList{"s*\\x.txt"} << windows << QByteArrayList{"s*\\x.txt"} << QByteArray();
+    QTest::addRow("no match names the pattern")
+        << QByteArrayList{"a.txt", "*.fpt"} << windows << QByteArrayList{} << QByteArray("*.fpt");
+    QTest::addRow("a folder that is missing")
+        << QByteArrayList{"gone\\*.txt"} << windows << QByteArrayList{}
+        << QByteArray("gone\\*.txt");
+    QTest::addRow("POSIX: the shell has expanded them")
+        << QByteArrayList{"*.txt", "a?"} << PathStyle::Posix << QByteArrayList{"*.txt", "a?"}
+        << QByteArray();
+}
+
+void TestCheck::wildcardsExpandOnWindows()
+{
+    QFETCH(QByteArrayList, operands);
+    QFETCH(PathStyle, style);
+    QFETCH(QByteArrayList, expanded);
+    QFETCH(QByteArray, failed);
+    const QByteArray folder = path("names");
+    for (const char *name : {"a.txt", "ab.txt", "B.TXT", "c.log", "noext", "sub/x.txt"})
+        writeFile(typed(folder + '/' + name), "");
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(folder)));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(current); });
+
+    std::vector<QByteArray> given;
+    for (const QByteArray &operand : operands)
+        given.push_back(QByteArray(operand).replace("DIR", folder));
+    NativeFileSystem fs;
+    QByteArray failedPath;
+    QString why;
+    const std::vector<QByteArray> result = expandedOperands(given, fs, failedPath, why, style);
+    QByteArrayList got(result.begin(), result.end());
+    for (QByteArray &operand : expanded)
+        operand.replace("DIR", folder);
+    QCOMPARE(got, expanded);
+    QCOMPARE(failedPath, failed);
+    QCOMPARE(why.isEmpty(), failed.isEmpty());
 }
 
 void TestCheck::createWritesWhatLoadReads()
