@@ -1,6 +1,6 @@
 #include "app/FileDrop.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QMimeData>
 #include <QSysInfo>

@@ -7,7 +7,7 @@
 
 #include "bench/GridFill.h"
 #include "bench/Median.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "grid/CellStore.h"
 #include "listfile/ListFile.h"
 

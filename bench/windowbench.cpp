@@ -18,6 +18,7 @@
 #include "digest/MD5Batch.h"
 #include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
+#include "platform/ProcessorCount.h"
 #include "grid/CellStore.h"
 #include "support/WindowFixture.h"
 

@@ -1,8 +1,8 @@
 #include "check/Md5sumList.h"
 
 #include "files/ByteText.h"
-#include "files/FileSystem.h"
-#include "files/MemoryBound.h"
+#include "platform/FileSystem.h"
+#include "platform/MemoryBound.h"
 #include "files/TextFile.h"
 #include "files/WholeFile.h"
 

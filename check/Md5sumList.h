@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
-#include "files/PathText.h"
+#include "platform/PathText.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "check/Progress.h"
 
-#include "check/Console.h"
+#include "platform/Console.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,6 @@
 #include "check/ShownName.h"
 
 #include "check/Md5sumList.h"
-#include "files/ByteText.h"
 
 QByteArray shownPath(const QByteArray &path, PathStyle style)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/PathText.h"
+#include "platform/PathText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "check/StandardInput.h"
 
-#include "check/CommandLine.h"
+#include "platform/CommandLine.h"
 
 int CommandLineFileSystem::openForReading(const QByteArray &path)
 {

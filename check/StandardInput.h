@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/ForwardingFileSystem.h"
+#include "platform/ForwardingFileSystem.h"
 
 // The file system of the command line: the list "-" is standard input, as for md5sum. Reading it
 // reads a duplicate of descriptor 0, so closing the list leaves standard input open; everything

@@ -1,8 +1,8 @@
 #include "check/Wildcards.h"
 
-#include "files/FileSystem.h"
-#include "files/PathText.h"
-#include "files/SystemError.h"
+#include "platform/FileSystem.h"
+#include "platform/PathText.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,14 +1,14 @@
 #include "check/Check.h"
-#include "check/CommandLine.h"
-#include "check/Console.h"
-#include "check/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
 #include "check/ShownName.h"
 #include "check/Wildcards.h"
-#include "files/FileSystem.h"
-#include "files/MemoryBound.h"
-#include "files/PosixIo.h"
+#include "platform/CommandLine.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
+#include "platform/MemoryBound.h"
+#include "platform/PosixIo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -46,5 +46,3 @@ struct FileRuns
 };
 FileRuns fileRuns(qsizetype count, int threads, int vectorWidth);
 
-// The number of processors this process may run on.
-int processorCount();

@@ -2,7 +2,7 @@
 
 #include "digest/MD5Stream.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "files/InputFile.h"
 
 #include <memory>

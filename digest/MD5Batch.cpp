@@ -4,7 +4,7 @@
 #include "digest/MD5Padding.h"
 #include "digest/MD5Stream.h"
 #include "digest/ProcessorFeatures.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QtEndian>
 

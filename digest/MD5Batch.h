@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "files/InputFile.h"
 
 #include <QByteArray>

@@ -2,22 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
-#include <QStringDecoder>
 
 #include <optional>
 
-// Small rules for 8-bit text that the settings file, the registry store, the integer rule,
-// the grid's cell kinds and the paths of lists share.
-
-// Whether the bytes are valid UTF-8 (no stray, cut or overlong sequence, no surrogate).
-// The decoder decodes only when its result becomes a QString: its error is known after that.
-inline bool isUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
+// Small rules for 8-bit text that the settings file, the registry store, the integer rule and
+// the grid's cell kinds share.
 
 // A blank in the sense of INI and REGEDIT4 text: space or tab.
 inline bool isBlank(char c)

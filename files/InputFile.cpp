@@ -1,6 +1,6 @@
 #include "files/InputFile.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
 #include "files/TextFile.h"
 
-#include "files/MemoryBound.h"
-#include "files/Paths.h"
-#include "files/SystemError.h"
+#include "platform/MemoryBound.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/Exception.h"
-#include "files/FileSystem.h"
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>

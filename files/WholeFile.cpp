@@ -1,6 +1,6 @@
 #include "files/WholeFile.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 

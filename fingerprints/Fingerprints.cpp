@@ -3,6 +3,7 @@
 #include "digest/InOrderDigest.h"
 #include "grid/CellStore.h"
 #include "platform/FileDialogs.h"
+#include "platform/ProcessorCount.h"
 #include "platform/StatusCodes.h"
 
 #include <algorithm>

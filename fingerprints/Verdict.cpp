@@ -1,6 +1,6 @@
 #include "fingerprints/Verdict.h"
 
-#include "files/SystemError.h"
+#include "platform/SystemError.h"
 #include "fingerprints/FingerprintText.h"
 
 QString verdictReason(RowVerdict verdict, int systemError)

@@ -1,7 +1,7 @@
 #include "grid/CellKinds.h"
 
 #include "files/ByteText.h"
-#include "files/PathText.h"
+#include "platform/PathText.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "grid/CellStore.h"
 
 #include "grid/CellKinds.h"
-#include "files/PathText.h"
+#include "platform/PathText.h"
 #include "grid/RowSort.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "listfile/ListCommands.h"
 
-#include "files/Exception.h"
+#include "platform/Exception.h"
 #include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListFile.h"

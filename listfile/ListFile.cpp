@@ -1,8 +1,8 @@
 #include "listfile/ListFile.h"
 
-#include "files/Exception.h"
-#include "files/MemoryBound.h"
-#include "files/Paths.h"
+#include "platform/Exception.h"
+#include "platform/MemoryBound.h"
+#include "platform/Paths.h"
 #include "files/TextFile.h"
 #include "rows/ListRows.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Exception.h"
+#include "platform/Exception.h"
 
 #include <QPointer>
 #include <QString>

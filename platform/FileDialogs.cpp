@@ -1,8 +1,8 @@
 #include "platform/FileDialogs.h"
 
-#include "files/PathText.h"
-#include "files/FileSystem.h"
-#include "files/Paths.h"
+#include "platform/PathText.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 
 QStringList qtNameFilters(const QString &filter)

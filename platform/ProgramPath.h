@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Paths.h"
+#include "platform/Paths.h"
 
 #include <QByteArray>
 

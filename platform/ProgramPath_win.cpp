@@ -1,6 +1,6 @@
 #include "platform/ProgramPath.h"
 
-#include "files/PathText.h"
+#include "platform/PathText.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "files/PathText.h"
+#include "platform/PathText.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "Identity.h"
 
-#include "files/Exception.h"
-#include "files/SystemError.h"
+#include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "settings/IntegerRule.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "files/PathText.h"
+#include "platform/PathText.h"
 #include "app/AboutDlg.h"
 #include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"

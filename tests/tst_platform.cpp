@@ -1,4 +1,4 @@
-#include "files/PathText.h"
+#include "platform/PathText.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
 #include "platform/ProgramPath.h"

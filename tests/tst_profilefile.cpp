@@ -1,6 +1,6 @@
 #include "winapi/ProfileFile.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 #include "winapi/StartupFile.h"

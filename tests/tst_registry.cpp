@@ -1,4 +1,4 @@
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 #include "winapi/Registry.h"

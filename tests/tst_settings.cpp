@@ -1,5 +1,5 @@
-#include "files/Exception.h"
-#include "files/FileSystem.h"
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
 #include "settings/IntegerRule.h"
 #include "settings/SettingsStore.h"
 #include "support/FaultyFileSystem.h"

@@ -1,7 +1,7 @@
 // On Windows the settings file is read by Windows' own profile function.
 #include "winapi/ProfileFile.h"
 
-#include "files/WinText_win.h"
+#include "platform/WinText_win.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #include "winapi/Registry.h"
 
 #include "files/ByteText.h"
-#include "files/FileSystem.h"
-#include "files/Paths.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "files/TextFile.h"
 #include "winapi/RegeditText.h"
 #include "winapi/StartupFile.h"

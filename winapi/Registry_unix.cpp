@@ -4,7 +4,7 @@
 #include "Identity.h"
 
 #include "files/ByteText.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "winapi/StartupFile.h"
 
 #include <QDir>

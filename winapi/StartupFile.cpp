@@ -1,6 +1,6 @@
 #include "winapi/StartupFile.h"
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "files/WholeFile.h"
 
 #include <cerrno>

@@ -2,8 +2,8 @@
 // for each query, one line each: case, query, and the answer in hexadecimal. The Linux build
 // answers with our own reader, the Windows build with Windows' profile function; the two outputs
 // are compared line by line (scripts/windows test).
-#include "files/FileSystem.h"
-#include "files/PathText.h"
+#include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "winapi/ProfileFile.h"
 
 #include <QCoreApplication>

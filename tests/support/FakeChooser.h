@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/FileDialogs.h"
 
 #include <QList>

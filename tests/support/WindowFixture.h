@@ -7,7 +7,7 @@
 
 #include "app/MainDlg.h"
 #include "app/ProgramValues.h"
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "grid/CellStore.h"
 #include "winapi/Registry.h"
 

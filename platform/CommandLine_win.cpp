@@ -1,4 +1,4 @@
-#include "check/CommandLine.h"
+#include "platform/CommandLine.h"
 
 #include <cerrno>
 #include <cstdio>

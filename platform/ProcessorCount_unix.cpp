@@ -1,4 +1,4 @@
-#include "digest/InOrderDigest.h"
+#include "platform/ProcessorCount.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
 // A file system that hands every call to another one: the base of one that changes a few calls
 // and leaves the rest as they are.

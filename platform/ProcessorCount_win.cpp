@@ -1,7 +1,8 @@
-#include "digest/InOrderDigest.h"
+#include "platform/ProcessorCount.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include <windows.h>
 
@@ -12,6 +13,6 @@ int processorCount()
     DWORD_PTR systemMask = 0;
     if (::GetProcessAffinityMask(::GetCurrentProcess(), &processMask, &systemMask) &&
         processMask != 0)
-        return std::popcount(quint64(processMask));
+        return std::popcount(std::uint64_t(processMask));
     return std::max(1, int(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)));
 }

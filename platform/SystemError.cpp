@@ -1,4 +1,4 @@
-#include "files/SystemError.h"
+#include "platform/SystemError.h"
 
 QString withCause(const QString &message, int errorCode)
 {

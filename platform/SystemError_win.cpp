@@ -1,4 +1,4 @@
-#include "files/SystemError.h"
+#include "platform/SystemError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "files/WinText_win.h"
+#include "platform/WinText_win.h"
 
-#include "files/ByteText.h"
-#include "files/SystemError.h"
+#include "platform/PathText.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "check/Interrupts.h"
+#include "platform/Interrupts.h"
 
 #include <mutex>
 

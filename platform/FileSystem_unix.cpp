@@ -1,7 +1,7 @@
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "files/Paths.h"
-#include "files/PosixIo.h"
+#include "platform/Paths.h"
+#include "platform/PosixIo.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
-#include "files/FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "files/Paths.h"
-#include "files/WinText_win.h"
+#include "platform/Paths.h"
+#include "platform/WinText_win.h"
 
 #include <cerrno>
 #include <climits>

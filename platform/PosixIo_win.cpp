@@ -1,7 +1,7 @@
 // The shared read and write calls over Windows handles behind C run-time descriptors.
-#include "files/PosixIo.h"
+#include "platform/PosixIo.h"
 
-#include "files/WinText_win.h"
+#include "platform/WinText_win.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,4 @@
-#include "files/PathText.h"
-
-#include "files/ByteText.h"
+#include "platform/PathText.h"
 
 QByteArray pathFromText(const QString &text)
 {

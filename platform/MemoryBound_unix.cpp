@@ -1,4 +1,4 @@
-#include "files/MemoryBound.h"
+#include "platform/MemoryBound.h"
 
 #include <QFile>
 

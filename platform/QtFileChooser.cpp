@@ -1,7 +1,7 @@
 #include "platform/FileDialogs.h"
 
-#include "files/FileSystem.h"
-#include "files/PathText.h"
+#include "platform/FileSystem.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "files/PosixIo.h"
+#include "platform/PosixIo.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "check/Console.h"
+#include "platform/Console.h"
 
 #include <QString>
 

@@ -1,0 +1,4 @@
+#pragma once
+
+// The number of processors this process may run on.
+int processorCount();
