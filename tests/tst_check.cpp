@@ -4,6 +4,7 @@
 #include "check/Wildcards.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
@@ -505,8 +506,10 @@ void TestCheck::verify_data()
     QTest::addRow("LF lines are one row")
         << Hello + "+a.txt\n" + EmptyFileFingerprint + "+e.txt\n"
 #ifdef Q_OS_WIN
-        // Only a name with a line break is escaped on Windows, md5sum's way.
-        << "\\NOK DIR\\\\a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file is missing\n"
+        // Only a name with a line break is escaped on Windows, md5sum's way; no Windows name
+        // holds one, which Windows says in its words (ERROR_INVALID_NAME, 123).
+        << "\\NOK DIR\\\\a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file cannot be read: " +
+               systemErrorText(WindowsErrorBase + 123).toUtf8() + '\n'
 #else
         << "\\NOK DIR/a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file is missing\n"
 #endif
