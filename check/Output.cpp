@@ -2,7 +2,7 @@
 
 #include "check/Progress.h"
 #include "check/ShownName.h"
-#include "files/TextFile.h"
+#include "files/InOutError.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
