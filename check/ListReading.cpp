@@ -179,14 +179,14 @@ void CheckRows::readFirst(size_t l)
         }
         for (const qsizetype line : unformed) {
             if (m_options.warn)
-                message(path + ": line " + QByteArray::number(line) +
-                        " is not a line of md5sum's format");
+                message(path, "line " + QByteArray::number(line) +
+                                  " is not a line of md5sum's format");
             ++m_read.notChecked;
         }
         m_read.rows += list.rows;
         m_read.bytes += list.bytes;
         if (list.rows == 0) {
-            message(path + ": no properly formatted MD5 checksum lines found");
+            message(path, QByteArrayLiteral("no properly formatted MD5 checksum lines found"));
             m_read.listWithoutRows = true;
         }
         m_read.withRows[l] = list.rows > 0;
@@ -238,7 +238,7 @@ void CheckRows::readFirst(size_t l)
     m_read.rows += list.rows;
     m_read.bytes += list.bytes;
     if (list.rows == 0) {
-        message(path + ": the list holds no rows");
+        message(path, QByteArrayLiteral("the list holds no rows"));
         m_read.listWithoutRows = true;
     }
     m_read.withRows[l] = list.rows > 0;
@@ -281,7 +281,7 @@ bool CheckRows::readAgain(std::vector<CheckRow> &rows, qsizetype most)
             while (m_again->produced < handed && m_again->next(skipped))
                 ++m_again->produced;
             if (m_again->produced < handed) {
-                message(path + ": changed while its files were verified");
+                message(path, QByteArrayLiteral("changed while its files were verified"));
                 m_read.listFailed = true;
                 m_read.notChecked += list.rows - handed;
                 return true;
@@ -292,7 +292,7 @@ bool CheckRows::readAgain(std::vector<CheckRow> &rows, qsizetype most)
             if (qsizetype(rows.size()) >= most)
                 return false;
             if (!m_again->next(row)) {
-                message(path + ": changed while its files were verified");
+                message(path, QByteArrayLiteral("changed while its files were verified"));
                 m_read.listFailed = true;
                 m_read.notChecked += list.rows - m_again->produced;
                 return true;
