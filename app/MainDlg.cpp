@@ -92,6 +92,11 @@ TMainDialog::~TMainDialog() = default;
 template <typename Body> void TMainDialog::guard(Body &&body)
 {
     guarded(m_services.errorBox, std::forward<Body>(body));
+    // A box or dialog shown from the menu bar hands the focus back to the menu bar when it
+    // closes, which then keeps it with no menu open: the keys would reach neither a menu nor the
+    // grid. The grid is the window's one place for the keyboard.
+    if (focusWidget() == menuBar() && !menuBar()->activeAction())
+        m_sortGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainDialog::createToolBar()
@@ -487,7 +492,8 @@ void TMainDialog::Downloads1Click()
 void TMainDialog::AboutQuorvid1Click()
 {
     guard([this] {
-        if (m_aboutDialog)
-            m_aboutDialog->exec();
+        if (!m_aboutDialog)
+            return;
+        m_aboutDialog->exec();
     });
 }

@@ -1,16 +1,20 @@
 #include "grid/TSortGrid.h"
 
 #include "grid/CellStore.h"
+#include "grid/GridAccessible.h"
 #include "platform/CursorGuard.h"
 #include "platform/ErrorBox.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr int RowHeight = 24;
+// The editor stands this far inside its cell, so that the focus frame around the cell shows.
+constexpr int FrameMargin = 2;
 
 // Cells drawn left and top aligned, edited in a plain line edit whose text reaches the cell with
 // every keystroke: a command started from the menu reads what the user sees, although the editor
@@ -29,7 +35,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
+                          const QModelIndex &index) const override
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
@@ -38,7 +44,19 @@ public:
         editor->setAcceptDrops(false);
         connect(editor, &QLineEdit::textEdited, this,
                 [this, editor] { emit const_cast<CellDelegate *>(this)->commitData(editor); });
+        // A screen reader announces the editor as it takes the focus: where it stands is its name.
+        editor->setAccessibleName(
+            QStringLiteral("%1, row %2")
+                .arg(index.model()->headerData(index.column(), Qt::Horizontal).toString())
+                .arg(index.row() + 1));
         return editor;
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override
+    {
+        editor->setGeometry(
+            option.rect.adjusted(FrameMargin, FrameMargin, -FrameMargin, -FrameMargin));
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -75,6 +93,7 @@ protected:
 TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     : QTableView(parent), m_cells(cells), m_errors(errors)
 {
+    installGridAccessibility();
     setModel(cells);
     setItemDelegate(new CellDelegate(this));
 
@@ -88,6 +107,9 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // By the item, the scroll bar would count columns while the view moves by pixels near the
+    // right edge, and the thumb would stand apart from the view.
+    setHorizontalScrollMode(ScrollPerPixel);
 
     QHeaderView *rows = verticalHeader();
     rows->hide();
@@ -108,6 +130,44 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     columns->setContextMenuPolicy(Qt::PreventContextMenu);
     columns->viewport()->installEventFilter(this);
     connect(columns, &QHeaderView::sectionResized, this, &TSortGrid::columnResized);
+
+    // Rows that come after none (a Clear that left none, then a Select) would have no current
+    // cell: nothing to show the focus on, nothing for a screen reader to read.
+    connect(cells, &QAbstractItemModel::rowsInserted, this, &TSortGrid::ensureCurrentCell);
+    connect(cells, &QAbstractItemModel::modelReset, this, &TSortGrid::ensureCurrentCell);
+    // The focus frame follows the keyboard into and out of the grid and its editor.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inGrid = [this](const QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+        if (inGrid(old) != inGrid(now))
+            viewport()->update();
+    });
+}
+
+void TSortGrid::ensureCurrentCell()
+{
+    if (!currentIndex().isValid() && m_cells->rowCount() > 0)
+        selectionModel()->setCurrentIndex(m_cells->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+bool TSortGrid::holdsKeyboard() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void TSortGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !holdsKeyboard())
+        return;
+    QStyleOptionFocusRect frame;
+    frame.initFrom(viewport());
+    frame.rect = visualRect(current);
+    frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    frame.backgroundColor = palette().color(QPalette::Base);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 // Every change of a column's width is reported: one made by SetColWidths from there, one made
@@ -153,12 +213,20 @@ bool TSortGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     return QTableView::edit(index, trigger, event);
 }
 
-// A current change opens the editor (an edit trigger); so does the focus coming to the grid, as
-// when Enter closes the editor or the user tabs back into the grid.
+// The focus coming to the grid opens the editor, as when Enter closes the editor or the user
+// tabs back into the grid. It opens once the event has been handled: when a key moves the current
+// cell, the old editor gives the focus back to the grid before the move, and the move opens the
+// next editor itself; opening one here as well would open and close a second editor on every
+// move, and a screen reader would hear the focus jump back and forth.
 void TSortGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    if (currentIndex().isValid() && state() != EditingState &&
+    QMetaObject::invokeMethod(this, &TSortGrid::openEditorForFocus, Qt::QueuedConnection);
+}
+
+void TSortGrid::openEditorForFocus()
+{
+    if (hasFocus() && currentIndex().isValid() && state() != EditingState &&
         currentIndex().flags().testFlag(Qt::ItemIsEditable) && !editedOnlyOnRequest(currentIndex()))
         edit(currentIndex());
 }

@@ -14,6 +14,10 @@ class QMouseEvent;
 // Click sorting: releasing the left or middle button over a header cell, with no Shift, Ctrl or
 // Alt held, sorts the data rows ascending by that column; the right button sorts descending.
 // The end of a divider drag never sorts. The hourglass shows while the rows are sorted.
+//
+// Whenever the grid has rows it has a current cell, which carries the style's focus frame while
+// the keyboard is in the grid. Columns scroll by the pixel, so the horizontal scroll bar's thumb
+// stands where the view stands. Assistive technology reads the grid through GridAccessible.
 class TSortGrid : public QTableView
 {
     Q_OBJECT
@@ -47,6 +51,7 @@ signals:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -56,6 +61,9 @@ private:
     bool onDivider(int x) const;
     bool editedOnlyOnRequest(const QModelIndex &index) const;
     void sortByClick(int col, Qt::SortOrder order);
+    void ensureCurrentCell();
+    void openEditorForFocus();
+    bool holdsKeyboard() const;
 
     CellStore *m_cells;
     ErrorBox &m_errors;

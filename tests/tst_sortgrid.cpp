@@ -187,7 +187,7 @@ void TestSortGrid::currentCellMovesWithItsRow()
     QLineEdit *editor = shownEditor(*f.grid);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("/data/file2"));
-    QTRY_COMPARE(editor->geometry().top(), f.grid->visualRect(f.cells.index(2, 2)).top());
+    QTRY_VERIFY(f.grid->visualRect(f.cells.index(2, 2)).contains(editor->geometry()));
 }
 
 void TestSortGrid::dividerDragSizesWithoutSorting()
@@ -282,7 +282,10 @@ void TestSortGrid::editorFollowsCurrentCell()
     QLineEdit *editor = shownEditor(*f.grid);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("b"));
-    QCOMPARE(editor->geometry().topLeft(), f.grid->visualRect(f.cells.index(0, 1)).topLeft());
+    // Inside its cell, leaving the cell's edge to the focus frame.
+    const QRect cell = f.grid->visualRect(f.cells.index(0, 1));
+    QVERIFY(cell.contains(editor->geometry()));
+    QVERIFY(editor->geometry().left() > cell.left() && editor->geometry().top() > cell.top());
 
     // On to the cell that is not UTF-8 and off again: the editor hands its text back, the bytes
     // stay.
@@ -345,8 +348,8 @@ void TestSortGrid::tabLeavesTheGrid()
     f.grid->setFocus();
     f.grid->setCurrentIndex(f.cells.index(0, 0));
     // The focus on the grid goes on to the editor.
+    QTRY_VERIFY(shownEditor(*f.grid));
     QLineEdit *editor = shownEditor(*f.grid);
-    QVERIFY(editor);
     QVERIFY(editor->hasFocus());
 
     QTest::keyClick(editor, Qt::Key_Tab);
