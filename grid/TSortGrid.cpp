@@ -26,6 +26,14 @@ constexpr int RowHeight = 24;
 // The editor stands this far inside its cell, so that the focus frame around the cell shows.
 constexpr int FrameMargin = 2;
 
+// A screen reader announces the editor as it takes the focus: where it stands is its name.
+QString editorName(const QModelIndex &index)
+{
+    return QStringLiteral("%1, row %2")
+        .arg(index.model()->headerData(index.column(), Qt::Horizontal).toString())
+        .arg(index.row() + 1);
+}
+
 // Cells drawn left and top aligned, edited in a plain line edit whose text reaches the cell with
 // every keystroke: a command started from the menu reads what the user sees, although the editor
 // never lost the focus.
@@ -44,11 +52,7 @@ public:
         editor->setAcceptDrops(false);
         connect(editor, &QLineEdit::textEdited, this,
                 [this, editor] { emit const_cast<CellDelegate *>(this)->commitData(editor); });
-        // A screen reader announces the editor as it takes the focus: where it stands is its name.
-        editor->setAccessibleName(
-            QStringLiteral("%1, row %2")
-                .arg(index.model()->headerData(index.column(), Qt::Horizontal).toString())
-                .arg(index.row() + 1));
+        editor->setAccessibleName(editorName(index));
         return editor;
     }
 
@@ -135,6 +139,15 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
     // cell: nothing to show the focus on, nothing for a screen reader to read.
     connect(cells, &QAbstractItemModel::rowsInserted, this, &TSortGrid::ensureCurrentCell);
     connect(cells, &QAbstractItemModel::modelReset, this, &TSortGrid::ensureCurrentCell);
+    // An editor opened while the header row was empty (Load opens one as it resets the grid)
+    // takes its column's name when the header is written.
+    connect(cells, &QAbstractItemModel::headerDataChanged, this, [this] {
+        for (QLineEdit *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+            const QModelIndex index = indexAt(editor->geometry().center());
+            if (index.isValid())
+                editor->setAccessibleName(editorName(index));
+        }
+    });
     // The focus frame follows the keyboard into and out of the grid and its editor.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inGrid = [this](const QWidget *w) { return w && (w == this || isAncestorOf(w)); };
