@@ -14,10 +14,10 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -92,6 +92,22 @@ protected:
     }
 };
 
+// How far two colours stand apart, as the Web Content Accessibility Guidelines measure it: from 1
+// (the same) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
@@ -162,6 +178,19 @@ void TSortGrid::ensureCurrentCell()
         selectionModel()->setCurrentIndex(m_cells->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
+// The editor open on the current cell, if any.
+const QWidget *TSortGrid::currentEditor() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return nullptr;
+    const QRect cell = visualRect(current);
+    for (const QLineEdit *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible() && cell.contains(editor->geometry()))
+            return editor;
+    return nullptr;
+}
+
 bool TSortGrid::holdsKeyboard() const
 {
     const QWidget *focus = QApplication::focusWidget();
@@ -172,15 +201,33 @@ void TSortGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();
-    if (!current.isValid() || !holdsKeyboard())
+    if (!current.isValid())
         return;
-    QStyleOptionFocusRect frame;
-    frame.initFrom(viewport());
-    frame.rect = visualRect(current);
-    frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-    frame.backgroundColor = palette().color(QPalette::Base);
+    const QRect cell = visualRect(current);
     QPainter painter(viewport());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    if (const QWidget *editor = currentEditor()) {
+        // Around its editor the cell shows the plain ground, which the frame stands out from:
+        // the cell's own text would peep out there, and the selection's colour would stand in
+        // for the frame.
+        painter.setClipRegion(QRegion(cell).subtracted(editor->geometry()));
+        painter.fillRect(cell, palette().color(QPalette::Base));
+        painter.setClipping(false);
+    }
+    if (!holdsKeyboard())
+        return;
+    // The frame is our own: a style's focus frame may be too faint to find (Fusion's stands out
+    // from white by 1.7:1). It takes the selection's colour where that stands out from the
+    // cells' ground by 3:1, else the text's colour.
+    const QColor ground = palette().color(QPalette::Base);
+    QColor ink = palette().color(QPalette::Highlight);
+    if (contrast(ink, ground) < 3)
+        ink = palette().color(QPalette::Text);
+    QPen pen(ink, FrameMargin);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = FrameMargin / 2.0;
+    painter.drawRect(QRectF(cell).adjusted(inset, inset, -inset, -inset));
 }
 
 // Every change of a column's width is reported: one made by SetColWidths from there, one made
@@ -223,7 +270,18 @@ bool TSortGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 {
     if (trigger == CurrentChanged && index.isValid() && editedOnlyOnRequest(index))
         return false;
-    return QTableView::edit(index, trigger, event);
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        viewport()->update(visualRect(index)); // the cell shows its ground around the editor
+    return opened;
+}
+
+void TSortGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QModelIndex index = indexAt(editor->geometry().center());
+    QTableView::closeEditor(editor, hint);
+    if (index.isValid())
+        viewport()->update(visualRect(index)); // its text shows again
 }
 
 // The focus coming to the grid opens the editor, as when Enter closes the editor or the user

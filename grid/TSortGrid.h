@@ -50,6 +50,7 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,6 +65,7 @@ private:
     void ensureCurrentCell();
     void openEditorForFocus();
     bool holdsKeyboard() const;
+    const QWidget *currentEditor() const;
 
     CellStore *m_cells;
     ErrorBox &m_errors;
