@@ -18,6 +18,8 @@ namespace {
 constexpr int MaxThreads = 1024;
 // A run longer than this holds back the delivery of the rows after it for no gain.
 constexpr qsizetype MaxRunLength = 1024;
+// Up to this many files for each thread asked for, every file gets a thread of its own.
+constexpr qsizetype FewFilesPerThread = 2;
 // Runs a thread takes at most, so that threads finish together although files differ in size.
 constexpr qsizetype RunsPerThread = 4;
 
@@ -66,131 +68,197 @@ FileRuns fileRuns(qsizetype count, int threads, int vectorWidth)
     return {length, int(std::min<qsizetype>(threads, needed))};
 }
 
-void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threadsRequired,
-                   const ResultDone &done, const std::function<void()> &waiting, int interval,
-                   std::atomic<qint64> *bytesRead, MD5Batch::Engine engine)
+namespace {
+
+MD5Batch batchOf(const DigestOptions &options)
 {
-    const qsizetype count = qsizetype(paths.size());
-    if (count == 0)
-        return;
-    const FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(engine).kernel()));
-    const qsizetype chunk = runs.length;
+    return MD5Batch(options.engine, systemFileSystem(),
+                    options.descriptors ? *options.descriptors : DescriptorAccount::process());
+}
 
-    std::vector<FileDigest> results(static_cast<size_t>(count));
-    std::vector<char> ready(static_cast<size_t>(count), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    qsizetype awaited = 0; // the file the calling thread waits for; only its result wakes it
-
-    // The calling thread alone: no thread to start, and no result to hand over.
-    auto digestHere = [&] {
-        MD5Batch batch(engine);
-        batch.countBytesRead(bytesRead);
-        auto lastWait = std::chrono::steady_clock::now();
-        batch.digestFiles(
-            count, [&](qsizetype i) { return paths[size_t(i)]; },
-            [&](qsizetype i, const FileDigest &result) {
-                done(i, result);
-                const auto now = std::chrono::steady_clock::now();
-                if (waiting && now - lastWait >= std::chrono::milliseconds(interval)) {
-                    lastWait = now;
-                    waiting();
-                }
-            });
-        if (waiting)
-            waiting();
-    };
-    // One thread and no one to call while waiting: the calling thread does the work itself, which
-    // saves a thread switch for every file where the two share a processor.
-    if (runs.threads == 1 && !waiting) {
-        digestHere();
-        return;
-    }
-
-    auto work = [&] {
-        try {
-            MD5Batch batch(engine);
-            batch.countBytesRead(bytesRead);
-            for (;;) {
-                const qsizetype first = next.fetch_add(chunk);
-                if (first >= count || stop)
-                    return;
-                const qsizetype length = std::min(chunk, count - first);
-                batch.digestFiles(
-                    length, [&](qsizetype i) { return paths[size_t(first + i)]; },
-                    [&](qsizetype i, const FileDigest &result) {
-                        if (stop)
-                            throw std::exception();
-                        const size_t at = size_t(first + i);
-                        results[at] = result;
-                        const std::lock_guard lock(mutex);
-                        ready[at] = 1;
-                        if (qsizetype(at) == awaited)
-                            changed.notify_one();
-                    });
+// All of the files on the calling thread: no thread to start, and no result to hand over.
+void digestOnCallingThread(const std::vector<QByteArray> &paths, const ResultDone &done,
+                           const DigestOptions &options)
+{
+    MD5Batch batch = batchOf(options);
+    batch.countBytesRead(options.bytesRead);
+    const auto interval = std::chrono::milliseconds(options.interval);
+    auto lastWait = std::chrono::steady_clock::now();
+    batch.digestFiles(
+        qsizetype(paths.size()), [&](qsizetype i) { return paths[size_t(i)]; },
+        [&](qsizetype i, const FileDigest &result) {
+            done(i, result);
+            if (!options.waiting)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastWait >= interval) {
+                lastWait = now;
+                options.waiting();
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex);
-            if (!stop && !failure)
-                failure = std::current_exception();
-            stop = true;
-            changed.notify_one();
-        }
-    };
+        });
+    if (options.waiting)
+        options.waiting();
+}
 
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(runs.threads));
-    for (int t = 0; t < runs.threads; ++t) {
+// Worker threads that take runs of files in turn, and the calling thread that hands their
+// results on in order.
+class InOrderRun
+{
+public:
+    InOrderRun(const std::vector<QByteArray> &paths, const ResultDone &done,
+               const DigestOptions &options, qsizetype runLength)
+        : m_paths(paths), m_done(done), m_options(options), m_count(qsizetype(paths.size())),
+          m_runLength(runLength), m_results(paths.size()), m_ready(paths.size())
+    {}
+
+    // Starts up to threads workers; false when not one started.
+    bool start(int threads);
+    // Hands the results on as they come, then waits for the workers; throws what stopped them.
+    void deliver();
+
+private:
+    void work();
+    void takeRun(MD5Batch &batch, qsizetype first);
+
+    const std::vector<QByteArray> &m_paths;
+    const ResultDone &m_done;
+    const DigestOptions &m_options;
+    const qsizetype m_count;
+    const qsizetype m_runLength;
+
+    std::vector<FileDigest> m_results;
+    // Set once a file's result is in m_results; a worker takes the lock only to wake the calling
+    // thread, when the file is the one it waits for, so that workers never queue for each other.
+    std::vector<std::atomic<bool>> m_ready;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_failure;
+    std::atomic<qsizetype> m_awaited{0}; // the file the calling thread waits for
+    std::vector<std::thread> m_workers;
+};
+
+bool InOrderRun::start(int threads)
+{
+    m_workers.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t) {
         try {
-            workers.emplace_back(work);
+            m_workers.emplace_back([this] { work(); });
         } catch (const std::system_error &e) {
             // Too little memory for a stack, or a limit on threads. With the threads the user
             // asked for, that is an error; otherwise those that started share the work.
-            if (threadsRequired) {
-                stop = true;
-                for (auto &worker : workers)
+            if (m_options.threadsRequired) {
+                m_stop = true;
+                for (auto &worker : m_workers)
                     worker.join();
-                throw ThreadShortage(runs.threads, int(workers.size()), e.code().value());
+                throw ThreadShortage(threads, int(m_workers.size()), e.code().value());
             }
             break;
         }
     }
-    if (workers.empty()) {
-        // Not one thread: the calling thread digests them all itself, still in order.
-        digestHere();
-        return;
-    }
+    return !m_workers.empty();
+}
 
+void InOrderRun::work()
+{
     try {
-        qsizetype shown = 0;
-        while (shown < count) {
-            qsizetype end = shown;
-            {
-                std::unique_lock lock(mutex);
-                awaited = shown;
-                changed.wait_for(lock, std::chrono::milliseconds(interval),
-                                 [&] { return ready[size_t(shown)] || failure; });
-                if (failure)
-                    break;
-                while (end < count && ready[size_t(end)])
-                    ++end;
-            }
-            for (; shown < end; ++shown)
-                done(shown, results[size_t(shown)]);
-            if (waiting)
-                waiting();
+        MD5Batch batch = batchOf(m_options);
+        batch.countBytesRead(m_options.bytesRead);
+        for (;;) {
+            const qsizetype first = m_next.fetch_add(m_runLength);
+            if (first >= m_count || m_stop)
+                return;
+            takeRun(batch, first);
         }
     } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!failure)
-            failure = std::current_exception();
+        const std::lock_guard lock(m_mutex);
+        if (!m_stop && !m_failure)
+            m_failure = std::current_exception();
+        m_stop = true;
+        m_changed.notify_one();
     }
-    stop = true;
-    for (auto &worker : workers)
+}
+
+void InOrderRun::takeRun(MD5Batch &batch, qsizetype first)
+{
+    const qsizetype length = std::min(m_runLength, m_count - first);
+    batch.digestFiles(
+        length, [&](qsizetype i) { return m_paths[size_t(first + i)]; },
+        [&](qsizetype i, const FileDigest &result) {
+            if (m_stop)
+                throw std::exception();
+            const size_t at = size_t(first + i);
+            m_results[at] = result;
+            // Sequentially consistent with the calling thread's store of m_awaited and load of
+            // m_ready: either it sees this file ready, or this sees it waiting and wakes it.
+            m_ready[at].store(true);
+            if (m_awaited.load() == qsizetype(at)) {
+                const std::lock_guard lock(m_mutex);
+                m_changed.notify_one();
+            }
+        });
+}
+
+void InOrderRun::deliver()
+{
+    const auto interval = std::chrono::milliseconds(m_options.interval);
+    try {
+        qsizetype shown = 0;
+        while (shown < m_count) {
+            qsizetype end = shown;
+            {
+                std::unique_lock lock(m_mutex);
+                m_awaited.store(shown);
+                m_changed.wait_for(lock, interval,
+                                   [&] { return m_ready[size_t(shown)].load() || m_failure; });
+                if (m_failure)
+                    break;
+            }
+            while (end < m_count && m_ready[size_t(end)].load(std::memory_order_acquire))
+                ++end;
+            for (; shown < end; ++shown)
+                m_done(shown, m_results[size_t(shown)]);
+            if (m_options.waiting)
+                m_options.waiting();
+        }
+    } catch (...) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
+    }
+    m_stop = true;
+    for (auto &worker : m_workers)
         worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+} // namespace
+
+void digestInOrder(const std::vector<QByteArray> &paths, const ResultDone &done,
+                   const DigestOptions &options)
+{
+    if (paths.empty())
+        return;
+    const qsizetype count = qsizetype(paths.size());
+    FileRuns runs = fileRuns(count, options.threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
+    // A few files take a thread each, more threads than asked for when the count was not the
+    // user's: one large file is one chain of steps that no lane or thread can share, so with
+    // every file in flight at once the run takes as long as its longest file, not two of them.
+    if (!options.threadsRequired && count > 1 && count <= FewFilesPerThread * options.threads)
+        runs = {1, int(std::min<qsizetype>(count, MaxThreads))};
+    // One thread and no one to call while waiting: the calling thread does the work itself, which
+    // saves a thread switch for every file where the two share a processor.
+    if (runs.threads == 1 && !options.waiting) {
+        digestOnCallingThread(paths, done, options);
+        return;
+    }
+    InOrderRun run(paths, done, options, runs.length);
+    if (!run.start(runs.threads)) {
+        // Not one thread: the calling thread digests them all itself, still in order.
+        digestOnCallingThread(paths, done, options);
+        return;
+    }
+    run.deliver();
 }

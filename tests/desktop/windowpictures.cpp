@@ -4,7 +4,9 @@
 // when a text is below 4.5:1 or a side of the frame below 3:1.
 //
 //   windowpictures FOLDER light|dark    writes FOLDER/{splash,main,focus,about}-{light|dark}@Nx.png,
-//                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR)
+//                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR),
+//                                       and the main window alone, with its frame, after Generate
+//                                       and after Verify: FOLDER/{generated,verified}-...png
 
 #include "app/AboutDlg.h"
 #include "app/WaitWin.h"
@@ -132,6 +134,18 @@ bool measureFrame(const QImage &screen, const TSortGrid &grid, const QString &fi
     return shown;
 }
 
+// The window with its frame, cut out of a picture of the screen.
+void saveWindow(const QImage &screen, const QWidget &window, const QString &file)
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect frame = window.frameGeometry();
+    const QRect pixels(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
+                       QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio)));
+    if (!screen.copy(pixels.intersected(screen.rect())).save(file))
+        qFatal("windowpictures: cannot write %s", qPrintable(file));
+    std::printf("%s\n", qPrintable(file));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,12 +187,16 @@ int main(int argc, char *argv[])
     };
     trigger("SelectFingerprints1");
     trigger("GenerateFingerprints1");
-    writeFile(QFile::decodeName(files[1]), "changed");
-    trigger("VerifyFingerprints1");
     if (!showAsUsed(*window))
         qFatal("windowpictures: the window is not shown with the grid's editor open");
     TSortGrid *grid = window->SortGrid1();
     shownEditor(*grid)->deselect(); // a selection takes the desktop's highlight colours
+    saveWindow(screenWith({window.get()}), *window, folder + QStringLiteral("/generated") + suffix);
+    writeFile(QFile::decodeName(files[1]), "changed");
+    trigger("VerifyFingerprints1");
+    if (!showAsUsed(*window))
+        qFatal("windowpictures: the grid's editor does not open again after Verify");
+    shownEditor(*grid)->deselect();
     QList<Text> texts;
     const QHeaderView *header = grid->horizontalHeader();
     for (int col = 0; col < 3; ++col) {
@@ -194,8 +212,9 @@ int main(int argc, char *argv[])
     for (QAction *menu : window->menuBar()->actions())
         texts.append({QStringLiteral("menu ") + menu->text(), window->menuBar(),
                       window->menuBar()->actionGeometry(menu)});
-    readable &=
-        measure(screenWith({window.get()}), texts, folder + QStringLiteral("/main") + suffix);
+    const QImage verified = screenWith({window.get()});
+    saveWindow(verified, *window, folder + QStringLiteral("/verified") + suffix);
+    readable &= measure(verified, texts, folder + QStringLiteral("/main") + suffix);
 
     // Down and Right, as a user walks the grid: the current cell shows where the keyboard is.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
