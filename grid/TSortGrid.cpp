@@ -165,11 +165,21 @@ TSortGrid::TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent)
         }
     });
     // The focus frame follows the keyboard into and out of the grid and its editor.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        const auto inGrid = [this](const QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old,
+                                                                          QWidget *now) {
+        const auto inGrid = [this](const QWidget *w) {
+            return w && (w == this || isAncestorOf(w));
+        };
         if (inGrid(old) != inGrid(now))
             viewport()->update();
     });
+}
+
+// QWidget's destructor gives the focus away, which would call the focus watch on what is no
+// longer a grid.
+TSortGrid::~TSortGrid()
+{
+    disconnect(m_focusWatch);
 }
 
 void TSortGrid::ensureCurrentCell()

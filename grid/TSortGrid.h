@@ -34,6 +34,7 @@ public:
     // A click sort that fails (out of memory) leaves the rows as they were and shows its message
     // in errors.
     TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent = nullptr);
+    ~TSortGrid() override;
 
     CellStore *cellStore() const { return m_cells; }
 
@@ -69,6 +70,7 @@ private:
 
     CellStore *m_cells;
     ErrorBox &m_errors;
+    QMetaObject::Connection m_focusWatch; // repaints the focus frame as the keyboard comes and goes
     bool m_headerPressed = false;  // a mouse button went down on the header and is still down
     bool m_pressOnDivider = false; // ... on a column divider
     bool m_resizedByDrag = false;  // a column was sized since the press
