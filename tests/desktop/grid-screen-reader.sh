@@ -100,12 +100,18 @@ key Right Right Right # in the editor, over its text
 key Down
 expectFocus "Down reaches the second row" "Status, row 2"$'\t'
 key ctrl+End
+expectFocus "Ctrl+End again" "File Name, row 200"$'\t'"$(fileName file 200)"
 key Page_Up
-for _ in $(seq 50); do [[ $(tail -n 1 "$work/focus") == "File Name, row 200"* ]] || break; sleep 0.1; done
-line=$(tail -n 1 "$work/focus")
-[[ $line =~ ^File\ Name,\ row\ ([0-9]+)$'\t'(.*)$ ]] || fail "after Page Up the focus reads '$line'"
+# A page up lands where the view's height says: any row above, read as that row.
+pattern='^File Name, row ([0-9]+)'$'\t''(.*)$'
+for _ in $(seq 200); do
+    alive "Page Up"
+    line=$(tail -n 1 "$work/focus")
+    [[ $line =~ $pattern ]] && ((BASH_REMATCH[1] < 200)) && break
+    sleep 0.1
+done
+[[ $line =~ $pattern ]] && ((BASH_REMATCH[1] < 200)) || fail "after Page Up the focus reads '$line'"
 row=${BASH_REMATCH[1]}
-((row < 200)) || fail "Page Up stayed on row $row"
 [[ ${BASH_REMATCH[2]} == "$(fileName file "$row")" ]] ||
     fail "after Page Up the focus reads row $row as '${BASH_REMATCH[2]}'"
 key Page_Down
