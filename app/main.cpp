@@ -8,7 +8,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/Shell.h"
 #include "platform/Sleeper.h"
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include <QApplication>
 

@@ -9,7 +9,7 @@
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"
 #include "support/TestFiles.h"
-#include "winapi/Registry.h"
+#include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,9 +259,10 @@ void TestWindows::registryStoresSound()
     ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kelmaris");
     writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=1\r\n");
     const QByteArray folder = pathFromText(m_dir->path()) + '/';
-    WindowsRegistry registry;
+    const std::unique_ptr<Registry> registry = nativeRegistry();
+    QVERIFY(registry);
     {
-        SettingsStore store(registry, m_fs, folder);
+        SettingsStore store(*registry, m_fs, folder);
         QVERIFY(store.LoadSound()); // the first start seeds the registry from the file
     }
     HKEY key = nullptr;
@@ -279,7 +280,7 @@ void TestWindows::registryStoresSound()
 
     // From then on the registry counts, not the file.
     writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=0\r\n");
-    SettingsStore later(registry, m_fs, folder);
+    SettingsStore later(*registry, m_fs, folder);
     QVERIFY(later.LoadSound());
 }
 
@@ -294,8 +295,9 @@ void TestWindows::numberSoundIsRefused()
     ::RegSetValueExA(key, "Sound", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one);
     ::RegCloseKey(key);
 
-    WindowsRegistry registry;
-    SettingsStore store(registry, m_fs, pathFromText(m_dir->path()) + '/');
+    const std::unique_ptr<Registry> registry = nativeRegistry();
+    QVERIFY(registry);
+    SettingsStore store(*registry, m_fs, pathFromText(m_dir->path()) + '/');
     QCOMPARE(errorOf([&] { store.LoadSound(); }), QStringLiteral("Invalid data type for 'Sound'"));
 }
 
