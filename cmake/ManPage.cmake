@@ -6,11 +6,13 @@ if(NOT WIN32)
 endif()
 
 # Installs the manual page PAGE (a file named NAME.SECTION beside the calling CMakeLists.txt)
-# compressed into the manual's section folder.
+# compressed into the manual's section folder; ALSO names more pages of the same section that are
+# links to it, for a command with a second name.
 function(quorvid_install_manpage page)
     if(WIN32)
         return()
     endif()
+    cmake_parse_arguments(PAGE "" "" "ALSO" ${ARGN})
     get_filename_component(name ${page} NAME)
     string(REGEX MATCH "[0-9]+$" section ${name})
     set(copy ${PROJECT_BINARY_DIR}/man/${name})
@@ -22,4 +24,9 @@ function(quorvid_install_manpage page)
         VERBATIM)
     add_custom_target(manpage-${name} ALL DEPENDS ${copy}.gz)
     install(FILES ${copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    foreach(other IN LISTS PAGE_ALSO)
+        install(CODE "
+            file(CREATE_LINK \"${name}.gz\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man${section}/${other}.gz\" SYMBOLIC)
+        ")
+    endforeach()
 endfunction()

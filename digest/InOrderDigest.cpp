@@ -66,131 +66,181 @@ FileRuns fileRuns(qsizetype count, int threads, int vectorWidth)
     return {length, int(std::min<qsizetype>(threads, needed))};
 }
 
-void digestInOrder(const std::vector<QByteArray> &paths, int threads, bool threadsRequired,
-                   const ResultDone &done, const std::function<void()> &waiting, int interval,
-                   std::atomic<qint64> *bytesRead, MD5Batch::Engine engine)
+namespace {
+
+// All of the files on the calling thread: no thread to start, and no result to hand over.
+void digestOnCallingThread(const std::vector<QByteArray> &paths, const ResultDone &done,
+                           const DigestOptions &options)
 {
-    const qsizetype count = qsizetype(paths.size());
-    if (count == 0)
-        return;
-    const FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(engine).kernel()));
-    const qsizetype chunk = runs.length;
-
-    std::vector<FileDigest> results(static_cast<size_t>(count));
-    std::vector<char> ready(static_cast<size_t>(count), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    qsizetype awaited = 0; // the file the calling thread waits for; only its result wakes it
-
-    // The calling thread alone: no thread to start, and no result to hand over.
-    auto digestHere = [&] {
-        MD5Batch batch(engine);
-        batch.countBytesRead(bytesRead);
-        auto lastWait = std::chrono::steady_clock::now();
-        batch.digestFiles(
-            count, [&](qsizetype i) { return paths[size_t(i)]; },
-            [&](qsizetype i, const FileDigest &result) {
-                done(i, result);
-                const auto now = std::chrono::steady_clock::now();
-                if (waiting && now - lastWait >= std::chrono::milliseconds(interval)) {
-                    lastWait = now;
-                    waiting();
-                }
-            });
-        if (waiting)
-            waiting();
-    };
-    // One thread and no one to call while waiting: the calling thread does the work itself, which
-    // saves a thread switch for every file where the two share a processor.
-    if (runs.threads == 1 && !waiting) {
-        digestHere();
-        return;
-    }
-
-    auto work = [&] {
-        try {
-            MD5Batch batch(engine);
-            batch.countBytesRead(bytesRead);
-            for (;;) {
-                const qsizetype first = next.fetch_add(chunk);
-                if (first >= count || stop)
-                    return;
-                const qsizetype length = std::min(chunk, count - first);
-                batch.digestFiles(
-                    length, [&](qsizetype i) { return paths[size_t(first + i)]; },
-                    [&](qsizetype i, const FileDigest &result) {
-                        if (stop)
-                            throw std::exception();
-                        const size_t at = size_t(first + i);
-                        results[at] = result;
-                        const std::lock_guard lock(mutex);
-                        ready[at] = 1;
-                        if (qsizetype(at) == awaited)
-                            changed.notify_one();
-                    });
+    MD5Batch batch(options.engine);
+    batch.countBytesRead(options.bytesRead);
+    const auto interval = std::chrono::milliseconds(options.interval);
+    auto lastWait = std::chrono::steady_clock::now();
+    batch.digestFiles(
+        qsizetype(paths.size()), [&](qsizetype i) { return paths[size_t(i)]; },
+        [&](qsizetype i, const FileDigest &result) {
+            done(i, result);
+            if (!options.waiting)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastWait >= interval) {
+                lastWait = now;
+                options.waiting();
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex);
-            if (!stop && !failure)
-                failure = std::current_exception();
-            stop = true;
-            changed.notify_one();
-        }
-    };
+        });
+    if (options.waiting)
+        options.waiting();
+}
 
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(runs.threads));
-    for (int t = 0; t < runs.threads; ++t) {
+// Worker threads that take runs of files in turn, and the calling thread that hands their
+// results on in order.
+class InOrderRun
+{
+public:
+    InOrderRun(const std::vector<QByteArray> &paths, const ResultDone &done,
+               const DigestOptions &options, qsizetype runLength)
+        : m_paths(paths), m_done(done), m_options(options), m_count(qsizetype(paths.size())),
+          m_runLength(runLength), m_results(paths.size()), m_ready(paths.size(), 0)
+    {}
+
+    // Starts up to threads workers; false when not one started.
+    bool start(int threads);
+    // Hands the results on as they come, then waits for the workers; throws what stopped them.
+    void deliver();
+
+private:
+    void work();
+    void takeRun(MD5Batch &batch, qsizetype first);
+
+    const std::vector<QByteArray> &m_paths;
+    const ResultDone &m_done;
+    const DigestOptions &m_options;
+    const qsizetype m_count;
+    const qsizetype m_runLength;
+
+    std::vector<FileDigest> m_results;
+    std::vector<char> m_ready;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_failure;
+    qsizetype m_awaited = 0; // the file the calling thread waits for; only its result wakes it
+    std::vector<std::thread> m_workers;
+};
+
+bool InOrderRun::start(int threads)
+{
+    m_workers.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t) {
         try {
-            workers.emplace_back(work);
+            m_workers.emplace_back([this] { work(); });
         } catch (const std::system_error &e) {
             // Too little memory for a stack, or a limit on threads. With the threads the user
             // asked for, that is an error; otherwise those that started share the work.
-            if (threadsRequired) {
-                stop = true;
-                for (auto &worker : workers)
+            if (m_options.threadsRequired) {
+                m_stop = true;
+                for (auto &worker : m_workers)
                     worker.join();
-                throw ThreadShortage(runs.threads, int(workers.size()), e.code().value());
+                throw ThreadShortage(threads, int(m_workers.size()), e.code().value());
             }
             break;
         }
     }
-    if (workers.empty()) {
-        // Not one thread: the calling thread digests them all itself, still in order.
-        digestHere();
-        return;
-    }
+    return !m_workers.empty();
+}
 
+void InOrderRun::work()
+{
+    try {
+        MD5Batch batch(m_options.engine);
+        batch.countBytesRead(m_options.bytesRead);
+        for (;;) {
+            const qsizetype first = m_next.fetch_add(m_runLength);
+            if (first >= m_count || m_stop)
+                return;
+            takeRun(batch, first);
+        }
+    } catch (...) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_stop && !m_failure)
+            m_failure = std::current_exception();
+        m_stop = true;
+        m_changed.notify_one();
+    }
+}
+
+void InOrderRun::takeRun(MD5Batch &batch, qsizetype first)
+{
+    const qsizetype length = std::min(m_runLength, m_count - first);
+    batch.digestFiles(
+        length, [&](qsizetype i) { return m_paths[size_t(first + i)]; },
+        [&](qsizetype i, const FileDigest &result) {
+            if (m_stop)
+                throw std::exception();
+            const size_t at = size_t(first + i);
+            m_results[at] = result;
+            const std::lock_guard lock(m_mutex);
+            m_ready[at] = 1;
+            if (qsizetype(at) == m_awaited)
+                m_changed.notify_one();
+        });
+}
+
+void InOrderRun::deliver()
+{
+    const auto interval = std::chrono::milliseconds(m_options.interval);
     try {
         qsizetype shown = 0;
-        while (shown < count) {
+        while (shown < m_count) {
             qsizetype end = shown;
             {
-                std::unique_lock lock(mutex);
-                awaited = shown;
-                changed.wait_for(lock, std::chrono::milliseconds(interval),
-                                 [&] { return ready[size_t(shown)] || failure; });
-                if (failure)
+                std::unique_lock lock(m_mutex);
+                m_awaited = shown;
+                m_changed.wait_for(lock, interval,
+                                   [&] { return m_ready[size_t(shown)] || m_failure; });
+                if (m_failure)
                     break;
-                while (end < count && ready[size_t(end)])
+                while (end < m_count && m_ready[size_t(end)])
                     ++end;
             }
             for (; shown < end; ++shown)
-                done(shown, results[size_t(shown)]);
-            if (waiting)
-                waiting();
+                m_done(shown, m_results[size_t(shown)]);
+            if (m_options.waiting)
+                m_options.waiting();
         }
     } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!failure)
-            failure = std::current_exception();
+        const std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
     }
-    stop = true;
-    for (auto &worker : workers)
+    m_stop = true;
+    for (auto &worker : m_workers)
         worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+} // namespace
+
+void digestInOrder(const std::vector<QByteArray> &paths, const ResultDone &done,
+                   const DigestOptions &options)
+{
+    if (paths.empty())
+        return;
+    const FileRuns runs = fileRuns(qsizetype(paths.size()), options.threads,
+                                   vectorWidthOf(MD5Batch(options.engine).kernel()));
+    // One thread and no one to call while waiting: the calling thread does the work itself, which
+    // saves a thread switch for every file where the two share a processor.
+    if (runs.threads == 1 && !options.waiting) {
+        digestOnCallingThread(paths, done, options);
+        return;
+    }
+    InOrderRun run(paths, done, options, runs.length);
+    if (!run.start(runs.threads)) {
+        // Not one thread: the calling thread digests them all itself, still in order.
+        digestOnCallingThread(paths, done, options);
+        return;
+    }
+    run.deliver();
 }

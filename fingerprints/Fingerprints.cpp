@@ -50,13 +50,14 @@ std::vector<QByteArray> pathsOf(const CellStore &cells)
     return paths;
 }
 
-int threadsOr(int threads)
-{
-    return threads > 0 ? threads : processorCount();
-}
-
 // The command holds the window until the last row, as before; nothing is done while it waits.
-constexpr int WaitMs = 1000;
+DigestOptions optionsOf(MD5Batch::Engine engine, int threads)
+{
+    DigestOptions options;
+    options.threads = threads > 0 ? threads : processorCount();
+    options.engine = engine;
+    return options;
+}
 
 } // namespace
 
@@ -66,12 +67,12 @@ void GenerateFingerprints(CellStore &cells, MD5Batch::Engine engine, int threads
     // The grid is painted again only once the command is over: one change for all the rows.
     const CellStore::DeferredChanges changes(cells);
     digestInOrder(
-        pathsOf(cells), threadsOr(threads), false,
+        pathsOf(cells),
         [&cells](qsizetype i, const FileDigest &file) {
             cells.SetCells(FingerprintColumn, int(i) + 1,
                            file.ok() ? FingerprintText(file.digest) : QByteArray());
         },
-        {}, WaitMs, nullptr, engine);
+        optionsOf(engine, threads));
 }
 
 void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showErr,
@@ -86,7 +87,7 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
     // Only the status line is painted while Verify runs: one change of the grid for all rows.
     const CellStore::DeferredChanges changes(cells);
     digestInOrder(
-        pathsOf(cells), threadsOr(threads), false,
+        pathsOf(cells),
         [&](qsizetype i, const FileDigest &file) {
             const int row = int(i) + 1;
             const RowVerdict verdict = verdictOf(file, cells.Cells(FingerprintColumn, row));
@@ -104,5 +105,5 @@ void VerifyFingerprints(CellStore &cells, const std::function<void(int)> &showEr
             cells.SetStatusTip(row, lastReason);
             showErr(StatusCode::BadFingerprints);
         },
-        {}, WaitMs, nullptr, engine);
+        optionsOf(engine, threads));
 }

@@ -13,6 +13,20 @@
 #include <sys/resource.h>
 #endif
 
+namespace {
+
+// Threads that hand their results to a caller that looks up often while it waits.
+DigestOptions waitingOptions(int threads)
+{
+    DigestOptions options;
+    options.threads = threads;
+    options.waiting = [] {};
+    options.interval = 10;
+    return options;
+}
+
+} // namespace
+
 class TestInOrderDigest : public QObject
 {
     Q_OBJECT
@@ -110,13 +124,13 @@ void TestInOrderDigest::resultsComeInOrderOnTheCallingThread()
     bool onCaller = true;
     QThread *const caller = QThread::currentThread();
     digestInOrder(
-        paths, threads, false,
+        paths,
         [&](qsizetype i, const FileDigest &result) {
             onCaller = onCaller && QThread::currentThread() == caller;
             order << i;
             results << (result.ok() ? FingerprintText(result.digest) : QByteArray());
         },
-        [] {}, 10);
+        waitingOptions(threads));
 
     QVERIFY(onCaller);
     QCOMPARE(order.size(), files);
@@ -134,17 +148,17 @@ void TestInOrderDigest::callbackExceptionStopsAndIsThrownOn()
     const std::vector<QByteArray> paths = makeFiles(200);
     qsizetype calls = 0;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, digestInOrder(
-                                                     paths, 4, false,
+                                                     paths,
                                                      [&](qsizetype i, const FileDigest &) {
                                                          ++calls;
                                                          if (i == 50)
                                                              throw std::runtime_error("stop");
                                                      },
-                                                     [] {}, 10));
+                                                     waitingOptions(4)));
     QCOMPARE(calls, 51);
     qsizetype again = 0;
     digestInOrder(
-        paths, 4, false, [&](qsizetype, const FileDigest &) { ++again; }, [] {}, 10);
+        paths, [&](qsizetype, const FileDigest &) { ++again; }, waitingOptions(4));
     QCOMPARE(again, qsizetype(paths.size()));
 }
 
@@ -182,11 +196,11 @@ void TestInOrderDigest::threadsThatCannotStartLeaveTheWorkToOthers()
             return QByteArray("<cannot set up>");
         QByteArrayList results;
         digestInOrder(
-            paths, 8, false,
+            paths,
             [&](qsizetype, const FileDigest &result) {
                 results << (result.ok() ? FingerprintText(result.digest) : QByteArray());
             },
-            [] {}, 10);
+            waitingOptions(8));
         return results.join(',');
     });
     if (outcome == "<cannot set up>")

@@ -3,7 +3,9 @@
 // its ground. Fails when one is below 4.5:1.
 //
 //   windowpictures FOLDER light|dark    writes FOLDER/{splash,main,about}-{light|dark}@Nx.png,
-//                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR)
+//                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR),
+//                                       and the main window alone, with its frame, after Generate
+//                                       and after Verify: FOLDER/{generated,verified}-...png
 
 #include "app/AboutDlg.h"
 #include "app/WaitWin.h"
@@ -64,6 +66,18 @@ bool measure(const QImage &screen, const QList<Text> &texts, const QString &file
     return readable;
 }
 
+// The window with its frame, cut out of a picture of the screen.
+void saveWindow(const QImage &screen, const QWidget &window, const QString &file)
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect frame = window.frameGeometry();
+    const QRect pixels(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
+                       QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio)));
+    if (!screen.copy(pixels.intersected(screen.rect())).save(file))
+        qFatal("windowpictures: cannot write %s", qPrintable(file));
+    std::printf("%s\n", qPrintable(file));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,12 +119,16 @@ int main(int argc, char *argv[])
     };
     trigger("SelectFingerprints1");
     trigger("GenerateFingerprints1");
-    writeFile(QFile::decodeName(files[1]), "changed");
-    trigger("VerifyFingerprints1");
     if (!showAsUsed(*window))
         qFatal("windowpictures: the window is not shown with the grid's editor open");
     TSortGrid *grid = window->SortGrid1();
     shownEditor(*grid)->deselect(); // a selection takes the desktop's highlight colours
+    saveWindow(screenWith({window.get()}), *window, folder + QStringLiteral("/generated") + suffix);
+    writeFile(QFile::decodeName(files[1]), "changed");
+    trigger("VerifyFingerprints1");
+    if (!showAsUsed(*window))
+        qFatal("windowpictures: the grid's editor does not open again after Verify");
+    shownEditor(*grid)->deselect();
     QList<Text> texts;
     const QHeaderView *header = grid->horizontalHeader();
     for (int col = 0; col < 3; ++col) {
@@ -126,8 +144,9 @@ int main(int argc, char *argv[])
     for (QAction *menu : window->menuBar()->actions())
         texts.append({QStringLiteral("menu ") + menu->text(), window->menuBar(),
                       window->menuBar()->actionGeometry(menu)});
-    readable &=
-        measure(screenWith({window.get()}), texts, folder + QStringLiteral("/main") + suffix);
+    const QImage verified = screenWith({window.get()});
+    saveWindow(verified, *window, folder + QStringLiteral("/verified") + suffix);
+    readable &= measure(verified, texts, folder + QStringLiteral("/main") + suffix);
 
     ProgramValues values;
     values.ProductName = QStringLiteral("Quorvid");

@@ -45,9 +45,14 @@ validate_entry() {
 
 # appstreamcli notes that it does not know the reserved .example top-level domain of the
 # component id; that note is the only one allowed.
+# With --pedantic it must not even have a pedantic remark.
 appstream() {
     appstreamcli "$@" --no-net --strict --override=cid-maybe-not-rdns=pedantic >"$work/appstream.log" 2>&1 \
         || fail "appstreamcli $*: $(cat "$work/appstream.log")"
+    appstreamcli "$@" --no-net --pedantic >"$work/appstream.log" 2>&1 || true
+    if grep -v '^I: .* cid-maybe-not-rdns ' "$work/appstream.log" | grep -q '^[EWIP]:'; then
+        fail "appstreamcli $* --pedantic: $(cat "$work/appstream.log")"
+    fi
 }
 
 # The value of KEY in a desktop entry.
@@ -72,6 +77,9 @@ check_tree() {
     program=$(readlink -f "$link")
     [ "$program" = "$(readlink -f "$root")/lib/quorvid/Quorvid" ] \
         || fail "$what: bin/Quorvid leads to $program, not lib/quorvid/Quorvid"
+    # Commands are lower case on Linux: "quorvid" starts the same program.
+    [ "$(readlink "$root/bin/quorvid")" = "$(readlink "$link")" ] \
+        || fail "$what: bin/quorvid is not a link beside bin/Quorvid to the same program"
     local kind
     kind=$(file -b "$program")
     [[ -x $program && $kind == ELF*executable* ]] || fail "$what: the program is not an executable: $kind"
@@ -88,7 +96,7 @@ check_tree() {
     # The manual pages, compressed as Debian's policy wants them: one for each program on the
     # PATH.
     local page
-    for page in Quorvid quorvid-check; do
+    for page in Quorvid quorvid quorvid-check; do
         f=$root/share/man/man1/$page.1.gz
         gzip -t "$f" 2>/dev/null || fail "$what: share/man/man1/$page.1.gz is missing or not gzip"
     done
@@ -142,6 +150,16 @@ check_tree() {
         [ "$(xml_text "$meta" 'launchable type="desktop-id"')" = "$entry" ] || fail "$what: the metainfo launches another entry"
         [ "$(xml_text "$meta" 'icon type="stock"')" = "$icon" ] || fail "$what: the metainfo shows another icon"
         grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$meta" || fail "$what: the metainfo has no release $version"
+        # Its screenshots ship in the package, as the pictures of the size the metainfo gives.
+        local shots=0 width height url desc
+        while read -r width height url; do
+            shots=$((shots + 1))
+            f=$root/share/doc/quorvid/screenshots/${url##*/}
+            desc=$(file -b "$f")
+            [[ $desc == "PNG image data, $width x $height, "* ]] \
+                || fail "$what: screenshot ${url##*/}: $desc, not $width x $height"
+        done < <(sed -n 's:.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">\([^<]*\)</image>.*:\1 \2 \3:p' "$meta")
+        [ "$shots" -ge 1 ] || fail "$what: the metainfo shows no screenshot"
     else
         fail "$what: share/metainfo/$metainfo is missing"
     fi

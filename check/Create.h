@@ -1,0 +1,8 @@
+#pragma once
+
+struct Options;
+
+// Writes the list that --create names, of the files and folders given: in our format or
+// md5sum's, into its file or to standard output. Nothing is written when a file cannot go in.
+// Returns the exit status: 0 written, 2 not written.
+int createList(const Options &options);
