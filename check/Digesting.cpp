@@ -4,10 +4,10 @@
 #include "check/Progress.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessorCount.h"
+#include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -35,7 +35,7 @@ qint64 sizeOf(const QByteArray &path)
 } // namespace
 
 Shortage::Shortage(const QByteArray &path, int error)
-    : std::runtime_error((path + ": " + std::strerror(error)).toStdString())
+    : std::runtime_error((path + ": " + systemErrorText(error).toLocal8Bit()).toStdString())
 {}
 
 void endOnShortage(const QByteArray &path, const FileDigest &result)

@@ -4,9 +4,9 @@
 #include "check/Progress.h"
 #include "platform/Exception.h"
 #include "files/TextFile.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
-#include <cstring>
 
 void writeOut(const QByteArray &bytes)
 {
@@ -31,7 +31,7 @@ QString systemMessage(const Exception &e)
     if (dynamic_cast<const CharacterDeviceRefused *>(&e))
         return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
+        return systemErrorText(io->ErrorCode());
     return e.Message();
 }
 

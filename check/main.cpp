@@ -5,9 +5,9 @@
 #include "check/Progress.h"
 #include "platform/MemoryBound.h"
 #include "platform/PosixIo.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     // the old list), it does not end the program.
     ignoreFileSizeSignal();
     if (const int error = Interrupts::install(onStop)) {
-        say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
+        say(QByteArrayLiteral("cannot start a thread: ") + systemErrorText(error).toLocal8Bit());
         return 2;
     }
     const QList<QByteArray> arguments = commandLineArguments(argc, argv);
