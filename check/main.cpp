@@ -39,7 +39,9 @@ int main(int argc, char **argv)
         say(QByteArrayLiteral("cannot start a thread: ") + systemErrorText(error).toLocal8Bit());
         return 2;
     }
-    const QList<QByteArray> arguments = commandLineArguments(argc, argv);
+    useBinaryStandardStreams();
+    const ProgramArguments programArguments(argc, argv);
+    const QList<QByteArray> &arguments = programArguments.all();
     std::vector<const char *> pointers;
     for (const QByteArray &argument : arguments)
         pointers.push_back(argument.constData());

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,8 @@ private slots:
     void hardLinkIsRewrittenInPlace();
     void namesOutsideAnsiCodePage();
     void listNameInAnsiCodePageLoads();
+    void listFromCommandLine_data();
+    void listFromCommandLine();
     void fileIdentity();
     void registryStoresSound();
     void numberSoundIsRefused();
@@ -221,6 +224,46 @@ void TestWindows::listNameInAnsiCodePageLoads()
     // Saved again, the row keeps its bytes.
     WriteListFile(loaded, list, m_fs);
     QCOMPARE(readFile(list), QByteArray("AA+J\xFCrgen.txt\r\n"));
+}
+
+void TestWindows::listFromCommandLine_data()
+{
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QStringList>("arguments"); // before the list's path; "-" for its name alone
+    QTest::addRow("a name outside the ANSI code page")
+        << QStringLiteral("\u0441\u043f\u0438\u0441\u043a\u0438.fpt") << QStringList();
+    QTest::addRow("after --, a name Qt would take for its own")
+        << QStringLiteral("-reverse") << QStringList{QStringLiteral("-platform"),
+                                                     QStringLiteral("offscreen"),
+                                                     QStringLiteral("--"), QStringLiteral("-")};
+}
+
+void TestWindows::listFromCommandLine()
+{
+    QFETCH(QString, listName);
+    QFETCH(QStringList, arguments);
+    writeFile(path(QStringLiteral("a.txt")), "x");
+    writeFile(path(listName), "AA:BB+a.txt\r\n");
+    if (arguments.endsWith(QStringLiteral("-")))
+        arguments.last() = listName; // relative to the working folder
+    else
+        arguments.append(QDir::toNativeSeparators(path(listName)));
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString output = path(QStringLiteral("probe.txt"));
+    environment.insert(QStringLiteral("QUORVID_PROBE_OUTPUT"), output);
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(m_dir->path());
+    probe.start(QStringLiteral(QUORVID_ARGUMENTS_PROBE), arguments);
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 0);
+    // Qt took its options but not the list's name; the one row names the file beside the list.
+    const QList<QByteArray> lines = readFile(output).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QByteArray("mirrored no"));
+    QVERIFY2(lines.at(1).startsWith("row ") && lines.at(1).endsWith("a.txt"), lines.at(1));
+    QCOMPARE(readFile(lines.at(1).mid(4)), QByteArray("x"));
 }
 
 void TestWindows::fileIdentity()
