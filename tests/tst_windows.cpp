@@ -243,7 +243,10 @@ void TestWindows::listFromCommandLine()
     QFETCH(QString, listName);
     QFETCH(QStringList, arguments);
     writeFile(path(QStringLiteral("a.txt")), "x");
-    writeFile(path(listName), "AA:BB+a.txt\r\n");
+    QFile list(path(listName)); // through Qt's wide calls: the name never meets the ANSI code page
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    QVERIFY(list.write("AA:BB+a.txt\r\n") > 0);
+    list.close();
     if (arguments.endsWith(QStringLiteral("-")))
         arguments.last() = listName; // relative to the working folder
     else
