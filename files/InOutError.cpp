@@ -3,10 +3,17 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <utility>
 
 EInOutError::EInOutError(int errorCode, bool folderExists)
     : Exception(messageFor(errorCode, folderExists)), m_errorCode(errorCode)
+{}
+
+EInOutError::EInOutError(int errorCode, QString message)
+    : Exception(std::move(message)), m_errorCode(errorCode)
 {}
 
 QString EInOutError::messageFor(int errorCode, bool folderExists)
@@ -37,3 +44,20 @@ void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs)
 }
 
 CharacterDeviceRefused::CharacterDeviceRefused() : EInOutError(EACCES, true) {}
+
+SaveNotUndone::SaveNotUndone(int errorCode, bool folderExists, const QByteArray &copy)
+    : EInOutError(errorCode,
+                  messageFor(errorCode, folderExists) + QStringLiteral("; ") +
+                      consequence(copy.isEmpty() ? QString() : QFile::decodeName(copy))),
+      m_copy(copy)
+{}
+
+QString SaveNotUndone::consequence(const QString &shownCopy)
+{
+    if (shownCopy.isEmpty())
+        return QStringLiteral("the list may be damaged, and no copy of it as it was before this "
+                              "save could be kept");
+    return QStringLiteral("the list may be damaged; the whole list as it was before this save is "
+                          "in %1 (to restore it, rename that file over the list)")
+        .arg(shownCopy);
+}
