@@ -4,6 +4,7 @@
 #include "check/Options.h"
 #include "check/Output.h"
 #include "check/StandardInput.h"
+#include "files/SideFiles.h"
 #include "platform/Exception.h"
 #include "platform/MemoryBound.h"
 #include "listfile/ListFile.h"
@@ -91,6 +92,12 @@ ListsRead readLists(const Options &options)
             readMd5sumRows(options, l, fs, read);
         else
             readOurRows(options, l, fs, read);
+        // A save in place that was cut short may have left the list half written.
+        const QByteArray &list = options.operands[l];
+        if (!CommandLineFileSystem::isStandardStream(list)) {
+            if (QByteArrayList copies = unfinishedSaveCopies(list, fs); !copies.isEmpty())
+                read.unfinishedSaves.emplace_back(list, std::move(copies));
+        }
     }
     return read;
 }

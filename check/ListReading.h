@@ -3,7 +3,9 @@
 #include "digest/MD5.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 
+#include <utility>
 #include <vector>
 
 struct Options;
@@ -24,9 +26,12 @@ struct ListsRead
     qint64 notChecked = 0;        // lines that are no rows, and rows of lists not read in full
     bool listFailed = false;      // a list could not be read
     bool listWithoutRows = false; // a list held no row to verify
+    // The lists that saves did not finish, with the copies of their old text beside them.
+    std::vector<std::pair<QByteArray, QByteArrayList>> unfinishedSaves;
 };
 
 // Reads every list that the options name, in our format or md5sum's, and says on standard error
 // what is wrong with each: a list that cannot be read, a list without rows, and (with --warn) a
-// line of an md5sum list that is not in its format. A list read in part gives no row.
+// line of an md5sum list that is not in its format. A list read in part gives no row. It also
+// finds the copies that unfinished saves of each list left beside it.
 ListsRead readLists(const Options &options);

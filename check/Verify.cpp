@@ -5,7 +5,9 @@
 #include "check/Options.h"
 #include "check/Output.h"
 #include "fingerprints/Verdict.h"
+#include "listfile/ListFile.h"
 
+#include <cctype>
 #include <cstdio>
 
 int verifyLists(const Options &options)
@@ -55,6 +57,12 @@ int verifyLists(const Options &options)
             }
         }
     }
+    // Said last, where it is seen after a long run: the rows verified may not be the whole list.
+    for (const auto &[list, copies] : read.unfinishedSaves) {
+        QByteArray text = unfinishedSaveText(copies);
+        text[0] = char(std::tolower(quint8(text[0])));
+        message(list + ": " + text);
+    }
     if (say && !options.quiet) {
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(read.notChecked) +
@@ -63,5 +71,6 @@ int verifyLists(const Options &options)
     }
     if (read.listFailed)
         return 2;
-    return nok > 0 || read.notChecked > 0 || listWithoutRows ? 1 : 0;
+    return nok > 0 || read.notChecked > 0 || listWithoutRows || !read.unfinishedSaves.empty() ? 1
+                                                                                           : 0;
 }

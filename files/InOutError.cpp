@@ -46,18 +46,16 @@ void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs)
 CharacterDeviceRefused::CharacterDeviceRefused() : EInOutError(EACCES, true) {}
 
 SaveNotUndone::SaveNotUndone(int errorCode, bool folderExists, const QByteArray &copy)
-    : EInOutError(errorCode,
-                  messageFor(errorCode, folderExists) + QStringLiteral("; ") +
-                      consequence(copy.isEmpty() ? QString() : QFile::decodeName(copy))),
+    : EInOutError(errorCode, messageFor(errorCode, folderExists) + QStringLiteral("; ") +
+                                 QFile::decodeName(consequence(copy))),
       m_copy(copy)
 {}
 
-QString SaveNotUndone::consequence(const QString &shownCopy)
+QByteArray SaveNotUndone::consequence(const QByteArray &copy)
 {
-    if (shownCopy.isEmpty())
-        return QStringLiteral("the list may be damaged, and no copy of it as it was before this "
-                              "save could be kept");
-    return QStringLiteral("the list may be damaged; the whole list as it was before this save is "
-                          "in %1 (to restore it, rename that file over the list)")
-        .arg(shownCopy);
+    if (copy.isEmpty())
+        return "the list may be damaged, and no copy of it as it was before this save could be "
+               "kept";
+    return "the list may be damaged; the whole list as it was before this save is in " + copy +
+           " (to restore it, rename that file over the list)";
 }

@@ -50,8 +50,9 @@ public:
     SaveNotUndone(int errorCode, bool folderExists, const QByteArray &copy);
 
     const QByteArray &copy() const noexcept { return m_copy; }
-    // What this means for the file, after the failure's words: "the list may be damaged; ...".
-    static QString consequence(const QString &shownCopy);
+    // What this means for the file, after the failure's words: "the list may be damaged; ...",
+    // with the copy's path as its bytes.
+    static QByteArray consequence(const QByteArray &copy);
 
 private:
     QByteArray m_copy;

@@ -93,6 +93,16 @@ bool isNameOf(const QByteArray &name, const QByteArray &barePrefix)
     });
 }
 
+bool isSideFileName(const QByteArray &target, const QByteArray &name)
+{
+    const qsizetype folder = folderOf(target).size();
+    for (const Kind kind : {Kind::Temporary, Kind::Copy}) {
+        if (isNameOf(name, namePrefix(target, kind).mid(folder)))
+            return true;
+    }
+    return false;
+}
+
 int createTemporary(FileSystem &fs, const QByteArray &target, unsigned mode, QByteArray &name)
 {
     name.clear();

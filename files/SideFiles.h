@@ -36,6 +36,9 @@ bool isNameOf(const QByteArray &name, const QByteArray &barePrefix);
 // so that no other save takes it for a leftover. Returns the descriptor or -errno.
 int createTemporary(FileSystem &fs, const QByteArray &target, unsigned mode, QByteArray &name);
 
+// True when the bare name is that of a side file of target, of either kind.
+bool isSideFileName(const QByteArray &target, const QByteArray &name);
+
 // Gives the temporary fd (named name, or unnamed when name is empty) a fresh name of kind beside
 // target, and sets name to it. Returns zero or -errno.
 int giveName(FileSystem &fs, const QByteArray &target, Kind kind, int fd, QByteArray &name);

@@ -52,11 +52,9 @@ void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
     ReadListIntoGrid(cells, path, fs);
     // A save in place that was cut short (a crash, a kill) may have left the list half written;
     // the copy it made of the list before holds all of it, until the user restores or deletes it.
-    QStringList copies;
-    for (const QByteArray &copy : unfinishedSaveCopies(path, fs))
-        copies << QFile::decodeName(copy);
+    const QByteArrayList copies = unfinishedSaveCopies(path, fs);
     if (!copies.isEmpty())
-        throw Exception(unfinishedSaveMessage(copies));
+        throw Exception(QFile::decodeName(unfinishedSaveText(copies)));
 }
 
 void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs)

@@ -139,17 +139,17 @@ void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs, const 
     }
 }
 
-QString unfinishedSaveMessage(const QStringList &shownCopies)
+QByteArray unfinishedSaveText(const QByteArrayList &copies)
 {
-    if (shownCopies.size() == 1)
-        return QStringLiteral("An earlier save of this list did not finish, so the list may be "
-                              "incomplete; the list as it was before that save is in %1. Compare "
-                              "the two: to go back to the old list, rename that file over the "
-                              "list; to keep the list as it is, delete that file")
-            .arg(shownCopies.front());
-    return QStringLiteral("Earlier saves of this list did not finish, so the list may be "
-                          "incomplete; the list as it was before each of them is in %1. Compare "
-                          "them with the list: to go back to one, rename it over the list; to "
-                          "keep the list as it is, delete them")
-        .arg(shownCopies.join(QStringLiteral(", ")));
+    if (copies.size() == 1)
+        return "An earlier save of this list did not finish, so the list may be incomplete; the "
+               "list as it was before that save is in " +
+               copies.front() +
+               ". Compare the two: to go back to the old list, rename that file over the list; "
+               "to keep the list as it is, delete that file";
+    return "Earlier saves of this list did not finish, so the list may be incomplete; the list "
+           "as it was before each of them is in " +
+           copies.join(", ") +
+           ". Compare them with the list: to go back to one, rename it over the list; to keep "
+           "the list as it is, delete them";
 }

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <QByteArrayList>
 
 #include <optional>
 
@@ -58,6 +58,6 @@ void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs,
                   const ListReading &how = {});
 
 // What Load and the command line say of the copies that unfinished saves of a list left beside
-// it (unfinishedSaveCopies), each copy shown as given: that the list may be incomplete, where the
-// whole old list is, and what the user may do about it.
-QString unfinishedSaveMessage(const QStringList &shownCopies);
+// it (unfinishedSaveCopies): that the list may be incomplete, where the whole old list is, and
+// what the user may do about it. The copies' paths stand in it as their bytes.
+QByteArray unfinishedSaveText(const QByteArrayList &copies);
