@@ -281,13 +281,15 @@ int createList(const Options &options)
     // until the user removes it.
     if (!list.toOutput) {
         CommandLineFileSystem listFs;
-        if (const QByteArrayList copies = unfinishedSaveCopies(list.path, listFs); !copies.isEmpty())
-            message(list.path + ": " +
-                    (copies.size() == 1 ? "an earlier save of this list did not finish; the list "
-                                          "as it was before it is still in "
-                                        : "earlier saves of this list did not finish; the list "
-                                          "as it was before each of them is still in ") +
-                    copies.join(", ") + " (delete it once you no longer need it)");
+        const QByteArrayList copies = unfinishedSaveCopies(list.path, listFs);
+        if (copies.size() == 1)
+            message(list.path + ": an earlier save of this list did not finish; the list as it "
+                                "was before it is still in " +
+                    copies.front() + " (delete that file once you no longer need it)");
+        else if (copies.size() > 1)
+            message(list.path + ": earlier saves of this list did not finish; the list as it was "
+                                "before each of them is still in " +
+                    copies.join(", ") + " (delete those files once you no longer need them)");
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +

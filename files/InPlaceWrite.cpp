@@ -1,8 +1,8 @@
 #include "files/InPlaceWrite.h"
 
 #include "files/InOutError.h"
-#include "platform/Paths.h"
 #include "files/SideFiles.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -41,7 +41,7 @@ QByteArray freshName(const QByteArray &target, Kind kind)
 }
 
 // Tries up to a hundred fresh names; a name that is taken (EEXIST) is passed over.
-template<typename Attempt>
+template <typename Attempt>
 int withFreshName(const QByteArray &target, Kind kind, QByteArray &name, Attempt attempt)
 {
     for (int i = 0; i < 100; ++i) {
@@ -86,7 +86,8 @@ bool isNameOf(const QByteArray &name, const QByteArray &barePrefix)
     const QByteArrayView rest = QByteArrayView(name).sliced(barePrefix.size());
     if (rest.isEmpty())
         return true;
-    if (rest.front() != '.' || (rest.size() != 1 + RandomLength && rest.size() != 1 + OldRandomLength))
+    if (rest.front() != '.' ||
+        (rest.size() != 1 + RandomLength && rest.size() != 1 + OldRandomLength))
         return false;
     return std::all_of(rest.begin() + 1, rest.end(), [](char c) {
         return std::memchr(Letters, c, sizeof Letters - 1) != nullptr;
@@ -109,8 +110,9 @@ int createTemporary(FileSystem &fs, const QByteArray &target, unsigned mode, QBy
     // Unnamed, a temporary vanishes with the process that was writing it.
     int fd = fs.createUnnamed(folderOf(target), mode);
     if (fd < 0 && (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL))
-        fd = withFreshName(target, Kind::Temporary, name,
-                           [&](const QByteArray &candidate) { return fs.createNew(candidate, mode); });
+        fd = withFreshName(target, Kind::Temporary, name, [&](const QByteArray &candidate) {
+            return fs.createNew(candidate, mode);
+        });
     if (fd >= 0)
         fs.tryLock(fd);
     return fd;

@@ -2,9 +2,9 @@
 
 #include "files/DirectWrite.h"
 #include "files/InPlaceWrite.h"
-#include "platform/Paths.h"
 #include "files/ReplaceWrite.h"
 #include "files/SideFiles.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 

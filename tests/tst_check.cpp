@@ -1711,7 +1711,8 @@ void TestCheck::killedCreateLeavesTheOldListWhole()
         if (copies.isEmpty())
             QVERIFY2(left == old || process.exitCode() == 0, "a mixed list and no copy");
     }
-    QVERIFY2(!copies.isEmpty(), qPrintable(QStringLiteral("no copy left in %1 kills").arg(attempts)));
+    QVERIFY2(!copies.isEmpty(),
+             qPrintable(QStringLiteral("no copy left in %1 kills").arg(attempts)));
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readFile(copies.first()), old);
 

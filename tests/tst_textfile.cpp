@@ -1,10 +1,10 @@
 #include "files/ByteText.h"
-#include "platform/Paths.h"
-#include "platform/PosixIo.h"
 #include "files/InputFile.h"
 #include "files/SideFiles.h"
 #include "files/TextFileReader.h"
 #include "files/TextFileWriter.h"
+#include "platform/Paths.h"
+#include "platform/PosixIo.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 
@@ -22,8 +22,8 @@
 #include <functional>
 #include <thread>
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #ifndef Q_OS_WIN
@@ -291,7 +291,8 @@ void TestTextFile::temporaryLiesBesideTarget_data()
 void TestTextFile::temporaryLiesBesideTarget()
 {
 #ifdef Q_OS_WIN
-    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unnamed, named just before the rename")
+    if (const QByteArrayView tag(QTest::currentDataTag());
+        tag == "unnamed, named just before the rename")
         QSKIP("Windows makes no unnamed files");
 #endif
     QFETCH(bool, unnamed);
@@ -575,12 +576,14 @@ void TestTextFile::inPlaceFaults_data()
     // Without the copy of the old text (the folder cannot take it), the old text is kept in
     // memory: what fails before an old byte changes leaves it, what fails after puts it back.
     using F = FaultyFileSystem;
-    QTest::addRow("no room: old size back") << int(F::Allocate) << ENOSPC << "I/O error 28" << true << 1;
+    QTest::addRow("no room: old size back")
+        << int(F::Allocate) << ENOSPC << "I/O error 28" << true << 1;
     QTest::addRow("size limit: old size back")
         << int(F::Allocate) << EFBIG << "I/O error 27" << true << 1;
     QTest::addRow("file system cannot reserve: saved anyway")
         << int(F::Allocate) << EOPNOTSUPP << NoError << false << 1;
-    QTest::addRow("write fails: old text back") << int(F::Write) << EIO << "I/O error 5" << true << 1;
+    QTest::addRow("write fails: old text back")
+        << int(F::Write) << EIO << "I/O error 5" << true << 1;
     QTest::addRow("cutting to the new size fails: old text back")
         << int(F::Truncate) << EIO << "I/O error 5" << true << 1;
     QTest::addRow("flush to disk fails: old text back")
@@ -707,7 +710,6 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
 #endif
 }
 
-
 namespace {
 
 // Lines as a list holds them, numbered, so that a text cut or mixed anywhere shows.
@@ -791,8 +793,7 @@ void addSaveCases()
     // 59 bytes a line: 11,000 lines are 10 of the writer's blocks.
     QTest::addRow("second link: in place, growing") << 2 << 11000 << 15000 << true << true;
     QTest::addRow("second link: in place, shrinking") << 2 << 15000 << 7000 << true << true;
-    QTest::addRow("second link, no reservation: growing")
-        << 2 << 11000 << 15000 << true << false;
+    QTest::addRow("second link, no reservation: growing") << 2 << 11000 << 15000 << true << false;
     QTest::addRow("second link, no unnamed files: named copy")
         << 2 << 11000 << 15000 << false << true;
     QTest::addRow("one link: replaced") << 1 << 11000 << 15000 << true << true;
@@ -807,7 +808,7 @@ SaveCase fetchedSaveCase(const QByteArray &target)
     QFETCH(int, newLines);
     QFETCH(bool, unnamed);
     QFETCH(bool, allocation);
-    return {target, numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
+    return {target,    numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
             allocation};
 }
 
@@ -912,7 +913,8 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
             QVERIFY2(left == fixture.old || left == fixture.text, where + ": a mixed text");
         } else {
             ++copiesLeft;
-            QVERIFY2(readFile(copies.first()) == fixture.old, where + ": the copy is not the old text");
+            QVERIFY2(readFile(copies.first()) == fixture.old,
+                     where + ": the copy is not the old text");
             // No more readable to others than the list, and readable to the user.
             QVERIFY2((statusOf(copies.first()).st_mode & 07777) ==
                          ((statusOf(fixture.target).st_mode & 0666) | 0600),
@@ -933,7 +935,8 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
         expected.sort();
         QStringList got = entries("kill");
         got.sort();
-        QVERIFY2(got == expected, where + ": a temporary stays: " + got.join(QLatin1Char(' ')).toUtf8());
+        QVERIFY2(got == expected,
+                 where + ": a temporary stays: " + got.join(QLatin1Char(' ')).toUtf8());
         for (const QByteArray &copy : copies)
             QVERIFY(QFile::remove(QFile::decodeName(copy)));
     }
@@ -970,8 +973,12 @@ void TestTextFile::noReservation()
     QFETCH(QString, message);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("noreserve")));
     // As on ext3 and many network and FUSE file systems: the space cannot be reserved.
-    const SaveCase fixture{path("noreserve/list.fpt"), numberedLines('o', 11000),
-                           numberedLines('n', 15000), 2, true, false};
+    const SaveCase fixture{path("noreserve/list.fpt"),
+                           numberedLines('o', 11000),
+                           numberedLines('n', 15000),
+                           2,
+                           true,
+                           false};
     fixture.prepare();
     const QStringList before = entries("noreserve");
     const rlim_t limit = rlim_t(fixture.old.size() + 4096);
@@ -1004,12 +1011,12 @@ namespace {
 
 // What a file beside a list is, as the test plants it.
 enum class Planted {
-    OurFile,       // a regular file of the user's, with one name
-    OtherOwner,    // the same, given to another user
-    SymbolicLink,  // a link to a file of the user's
-    SecondName,    // a second name of a file of the user's
-    Fifo,          // a FIFO, which must not make the save wait
-    HeldBySave,    // a file of the user's that a save still running holds
+    OurFile,      // a regular file of the user's, with one name
+    OtherOwner,   // the same, given to another user
+    SymbolicLink, // a link to a file of the user's
+    SecondName,   // a second name of a file of the user's
+    Fifo,         // a FIFO, which must not make the save wait
+    HeldBySave,   // a file of the user's that a save still running holds
 };
 
 } // namespace
@@ -1025,15 +1032,13 @@ void TestTextFile::leftoversOfUnfinishedSaves_data()
         QTest::addRow("%s", tag) << QByteArray(name) << int(planted) << named << removed;
     };
     // A copy holds a whole old list, perhaps the only one: it stays until the user acts.
-    row("copy: named, stays", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::OurFile, true,
-        false);
-    row("copy under the older plain name: named, stays", ".week.fpt.quorvid-old",
-        Planted::OurFile, true, false);
+    row("copy: named, stays", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::OurFile, true, false);
+    row("copy under the older plain name: named, stays", ".week.fpt.quorvid-old", Planted::OurFile,
+        true, false);
     // A temporary is of no use once its save has ended.
-    row("temporary: removed", ".week.fpt.quorvid-new.AbCdEfGhIjK7", Planted::OurFile, false,
-        true);
-    row("temporary under the older plain name: removed", ".week.fpt.quorvid-new",
-        Planted::OurFile, false, true);
+    row("temporary: removed", ".week.fpt.quorvid-new.AbCdEfGhIjK7", Planted::OurFile, false, true);
+    row("temporary under the older plain name: removed", ".week.fpt.quorvid-new", Planted::OurFile,
+        false, true);
     row("temporary under an older random name: removed", ".week.fpt.quorvid-new.AbCdE7",
         Planted::OurFile, false, true);
     // Nothing else is touched or named.
@@ -1044,14 +1049,12 @@ void TestTextFile::leftoversOfUnfinishedSaves_data()
         false);
     row("another user's temporary", ".week.fpt.quorvid-new.AbCdEfGhIjK7", Planted::OtherOwner,
         false, false);
-    row("copy that is a link", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SymbolicLink,
-        false, false);
-    row("temporary that is a link", ".week.fpt.quorvid-new", Planted::SymbolicLink, false,
+    row("copy that is a link", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SymbolicLink, false,
         false);
-    row("copy with a second name", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SecondName,
-        false, false);
-    row("temporary with a second name", ".week.fpt.quorvid-new", Planted::SecondName, false,
+    row("temporary that is a link", ".week.fpt.quorvid-new", Planted::SymbolicLink, false, false);
+    row("copy with a second name", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SecondName, false,
         false);
+    row("temporary with a second name", ".week.fpt.quorvid-new", Planted::SecondName, false, false);
     row("temporary that is a FIFO", ".week.fpt.quorvid-new", Planted::Fifo, false, false);
     row("copy held by a running save", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::HeldBySave,
         false, false);
@@ -1236,8 +1239,7 @@ int run(const QString &program, const QStringList &arguments)
 class Ext2Mount
 {
 public:
-    Ext2Mount(const QString &image, const QString &folder)
-        : m_folder(folder)
+    Ext2Mount(const QString &image, const QString &folder) : m_folder(folder)
     {
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
@@ -1251,8 +1253,8 @@ public:
                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext2"),
                  QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-F"), image}) != 0)
             m_why = QStringLiteral("mke2fs is not there or failed");
-        else if (run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
-                                               folder}) != 0)
+        else if (run(QStringLiteral("mount"),
+                     {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) != 0)
             m_why = QStringLiteral("no loop device can be mounted here (a container?)");
         else
             m_mounted = true;
@@ -1274,8 +1276,7 @@ private:
 qint64 freeBytes(const QByteArray &folder)
 {
     struct statvfs st = {};
-    return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize)
-                                                   : -1;
+    return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
 }
 #endif
 
@@ -1324,8 +1325,8 @@ void TestTextFile::fullExt2DiskKeepsOldText()
     const qint64 filler = freeBytes(root) - free * 1024;
     QVERIFY(filler > 0);
     writeFile(root + "filler", QByteArray(filler, 'f'));
-    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                                      QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     FaultyFileSystem faulty;
     if (!folderTakesCopy)
@@ -1362,8 +1363,8 @@ std::vector<SideFileStatus> sideFilesOf(const QByteArray &target)
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             struct stat st;
-            if (entry->d_name[0] == '.' && ::fstatat(::dirfd(dir), entry->d_name, &st,
-                                                     AT_SYMLINK_NOFOLLOW) == 0)
+            if (entry->d_name[0] == '.' &&
+                ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 add(QByteArray("name ") + entry->d_name, st);
         }
         ::closedir(dir);
@@ -1408,14 +1409,15 @@ void TestTextFile::sideFilesAreNoMoreOpenThanTheList_data()
     QTest::addColumn<bool>("groupRefused"); // giving a file that group fails
     QTest::addColumn<unsigned>("copyMode"); // the copy's mode once it holds the old text
     QTest::addRow("replaced, 0600") << 1 << true << 0600u << false << false << 0u;
-    QTest::addRow("replaced, no unnamed files, 0600") << 1 << false << 0600u << false << false << 0u;
+    QTest::addRow("replaced, no unnamed files, 0600")
+        << 1 << false << 0600u << false << false << 0u;
     QTest::addRow("replaced, no unnamed files, 0640 of another group")
         << 1 << false << 0640u << true << false << 0u;
     QTest::addRow("in place, 0600") << 2 << true << 0600u << false << false << 0600u;
-    QTest::addRow("in place, no unnamed files, 0600") << 2 << false << 0600u << false << false
-                                                      << 0600u;
-    QTest::addRow("in place, no unnamed files, 0644") << 2 << false << 0644u << false << false
-                                                      << 0644u;
+    QTest::addRow("in place, no unnamed files, 0600")
+        << 2 << false << 0600u << false << false << 0600u;
+    QTest::addRow("in place, no unnamed files, 0644")
+        << 2 << false << 0644u << false << false << 0644u;
     QTest::addRow("in place, 0640 of another group: the copy takes it")
         << 2 << false << 0640u << true << false << 0640u;
     QTest::addRow("in place, 0640 of a group the copy cannot take: the copy stays the user's")
@@ -1532,8 +1534,12 @@ void TestTextFile::failedUndoSaysWhereTheOldListIs()
     const QString folder = m_dir.filePath(QStringLiteral("undo"));
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
-    const SaveCase fixture{path("undo/list.fpt"), numberedLines('o', 11000),
-                           numberedLines('n', 15000), 2, true, allocation};
+    const SaveCase fixture{path("undo/list.fpt"),
+                           numberedLines('o', 11000),
+                           numberedLines('n', 15000),
+                           2,
+                           true,
+                           allocation};
     fixture.prepare();
 
     FaultyFileSystem fs;
@@ -1554,8 +1560,9 @@ void TestTextFile::failedUndoSaysWhereTheOldListIs()
     if (folderTakesCopy) {
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readFile(copies.first()), fixture.old);
-        QCOMPARE(message, failure + "; the list may be damaged; the whole list as it was before "
-                                    "this save is in " +
+        QCOMPARE(message, failure +
+                              "; the list may be damaged; the whole list as it was before "
+                              "this save is in " +
                               QFile::decodeName(copies.first()) +
                               " (to restore it, rename that file over the list)");
     } else {
@@ -1616,27 +1623,30 @@ void TestTextFile::twoUsersInAStickyFolder()
     // The saver's private list, with a second link so that it is rewritten in place.
     const SaveCase fixture{folder + "list.fpt", numberedLines('o', 3000), numberedLines('n', 4000),
                            2, unnamed};
-    QCOMPARE(asUser(Saver, [&] {
-                 ::umask(077);
-                 fixture.prepare();
-                 return QByteArrayLiteral("ok");
-             }),
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        ::umask(077);
+                        fixture.prepare();
+                        return QByteArrayLiteral("ok");
+                    }),
              QByteArray("ok"));
 
     // The other user plants files under the names a save might use, and links.
     const QByteArrayList planted = {".list.fpt.quorvid-old", ".list.fpt.quorvid-new",
                                     ".list.fpt.quorvid-old.AbCdEfGhIjK7",
                                     ".list.fpt.quorvid-new.AbCdEfGhIjK7"};
-    QCOMPARE(asUser(Other, [&] {
-                 ::umask(0);
-                 for (const QByteArray &name : planted)
-                     writeFile(folder + name, "planted\r\n");
-                 if (::symlink((folder + "list.fpt").constData(),
-                               (folder + ".list.fpt.quorvid-old.LinkLinkLin7").constData()) != 0)
-                     return QByteArrayLiteral("no link");
-                 return QByteArrayLiteral("ok");
-             }),
-             QByteArray("ok"));
+    QCOMPARE(
+        asUser(Other,
+               [&] {
+                   ::umask(0);
+                   for (const QByteArray &name : planted)
+                       writeFile(folder + name, "planted\r\n");
+                   if (::symlink((folder + "list.fpt").constData(),
+                                 (folder + ".list.fpt.quorvid-old.LinkLinkLin7").constData()) != 0)
+                       return QByteArrayLiteral("no link");
+                   return QByteArrayLiteral("ok");
+               }),
+        QByteArray("ok"));
     QStringList plantedEntries = entries("shared");
 
     // Before every call of the save, the other user tries to read each of the saver's files.
@@ -1653,16 +1663,17 @@ void TestTextFile::twoUsersInAStickyFolder()
             return read;
         });
     };
-    QCOMPARE(asUser(Saver, [&] {
-                 FaultyFileSystem fs;
-                 fixture.configure(fs);
-                 QByteArray read;
-                 fs.setCallHook([&](FaultyFileSystem::Call) { read += otherReads(); });
-                 const QString outcome = save(fixture.target, fixture.text, fs);
-                 NativeFileSystem native;
-                 return outcome.toUtf8() + " | read: " + read + " | named: " +
-                        unfinishedSaveCopies(fixture.target, native).join(' ');
-             }),
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        FaultyFileSystem fs;
+                        fixture.configure(fs);
+                        QByteArray read;
+                        fs.setCallHook([&](FaultyFileSystem::Call) { read += otherReads(); });
+                        const QString outcome = save(fixture.target, fixture.text, fs);
+                        NativeFileSystem native;
+                        return outcome.toUtf8() + " | read: " + read + " | named: " +
+                               unfinishedSaveCopies(fixture.target, native).join(' ');
+                    }),
              NoError.toUtf8() + " | read:  | named: ");
     QCOMPARE(readFile(fixture.target), fixture.text);
     QCOMPARE(entries("shared"), plantedEntries);
@@ -1675,12 +1686,13 @@ void TestTextFile::twoUsersInAStickyFolder()
     const int killAt = int(fixture.callsOfSave().indexOf(Call::Allocate)) + 3;
     QVERIFY(killAt > 3);
     fixture.prepare();
-    QCOMPARE(asUser(Saver, [&] {
-                 FaultyFileSystem fs;
-                 fixture.configure(fs);
-                 fs.killAt(killAt);
-                 return save(fixture.target, fixture.text, fs).toUtf8();
-             }),
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        FaultyFileSystem fs;
+                        fixture.configure(fs);
+                        fs.killAt(killAt);
+                        return save(fixture.target, fixture.text, fs).toUtf8();
+                    }),
              QByteArray("<child ended: 9>"));
     QCOMPARE(otherReads(), QByteArray());
     const QByteArray named = asUser(Saver, [&] {
