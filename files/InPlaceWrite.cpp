@@ -244,13 +244,15 @@ bool InPlaceWrite::writeBack(int to)
     if (m_copyPath.isEmpty())
         return writeAll(m_oldText.constData(), m_oldText.size(), 0);
 
-    // From the copy this save made, the very file: not another put in its place by then.
+    // From the copy this save made, the very file: not another put in its place by then. Only a
+    // rename could have put one there, which never crosses a volume, so the node tells them
+    // apart (Wine gives no volume for a file created in the same run).
     const int from = SideFiles::openOurs(m_fs, m_copyPath);
     if (from < 0)
         return false;
     FileSystem::Status opened, made;
     bool whole = m_fs.status(from, opened) == 0 && m_fs.status(m_copyFd, made) == 0 &&
-                 opened.device == made.device && opened.node == made.node;
+                 opened.node == made.node;
     QByteArray block(BufferSize, Qt::Uninitialized);
     for (qint64 offset = 0; whole;) {
         const qint64 n = m_fs.read(from, block.data(), BufferSize);

@@ -22,11 +22,11 @@
 #include <functional>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #ifndef Q_OS_WIN
+#include <dirent.h>
+#include <grp.h>
 #include <sys/resource.h>
 #endif
 #include <sys/stat.h>
@@ -1179,11 +1179,16 @@ void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
     FaultyFileSystem fs;
     QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
     QCOMPARE(readFile(fixture.target), fixture.text);
-    // The copy was made, under a name that fits.
+    // The copy was made, under a name that fits (first as a temporary where the file system
+    // has no unnamed files).
     QCOMPARE(fs.created().size(), 1);
     const QByteArray made = fs.created().first();
-    QVERIFY2(made.startsWith(prefix) && made.mid(made.lastIndexOf('/') + 1).size() <= 255, made);
-    QVERIFY2(prefix.mid(prefix.lastIndexOf('/') + 1).startsWith('.' + name.left(200)), prefix);
+    const QByteArray temporaryPrefix =
+        SideFiles::namePrefix(fixture.target, SideFiles::Kind::Temporary);
+    QVERIFY2((made.startsWith(prefix) || made.startsWith(temporaryPrefix)) &&
+                 made.size() - folderOf(made).size() <= 255,
+             made);
+    QVERIFY2(prefix.mid(folderOf(prefix).size()).startsWith('.' + name.left(200)), prefix);
     QCOMPARE(entries("long").size(), 2);
 }
 
