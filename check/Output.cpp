@@ -1,26 +1,26 @@
 #include "check/Output.h"
 
-#include "check/Md5sumList.h"
 #include "check/Progress.h"
-#include "platform/Exception.h"
+#include "check/ShownName.h"
 #include "files/InOutError.h"
+#include "platform/Console.h"
+#include "platform/Exception.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
 bool outputIsTerminal()
 {
-    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    static const bool terminal = Console::isTerminal(Console::Stream::Output);
     return terminal;
 }
 
 bool errorsAreTerminal()
 {
-    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    static const bool terminal = Console::isTerminal(Console::Stream::Error);
     return terminal;
 }
 
@@ -94,23 +94,29 @@ QByteArray terminalText(const QByteArray &text)
 void writeOut(const QByteArray &bytes)
 {
     // To a pipe or a file the bytes go exactly as they are, for the program that reads them.
-    const QByteArray &shown = outputIsTerminal() ? terminalText(bytes) : bytes;
-    std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
+    Console::write(Console::Stream::Output, outputIsTerminal() ? terminalText(bytes) : bytes);
+}
+
+void writeError(const QByteArray &bytes)
+{
+    std::fflush(stdout);
+    Console::write(Console::Stream::Error, errorsAreTerminal() ? terminalText(bytes) : bytes);
 }
 
 void message(const QByteArray &text)
 {
     clearProgressLine();
-    std::fflush(stdout);
-    QByteArray line = "quorvid-check: " + text + '\n';
-    if (errorsAreTerminal())
-        line = terminalText(line);
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    writeError("quorvid-check: " + text + '\n');
+}
+
+void message(const QByteArray &path, const QByteArray &text)
+{
+    message(shownPath(path) + ": " + text);
 }
 
 void message(const QByteArray &path, const QString &text)
 {
-    message(path + ": " + text.toLocal8Bit());
+    message(path, text.toUtf8());
 }
 
 QString systemMessage(const Exception &e)
@@ -118,15 +124,17 @@ QString systemMessage(const Exception &e)
     if (dynamic_cast<const CharacterDeviceRefused *>(&e))
         return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
+        return systemErrorText(io->ErrorCode());
     return e.Message();
 }
 
 QByteArray systemMessageText(const Exception &e)
 {
-    QByteArray text = systemMessage(e).toLocal8Bit();
+    QByteArray text = systemMessage(e).toUtf8();
     if (const auto *undone = dynamic_cast<const SaveNotUndone *>(&e))
-        text += "; " + SaveNotUndone::consequence(undone->copy());
+        text += "; " + SaveNotUndone::consequence(undone->copy().isEmpty()
+                                                      ? QByteArray()
+                                                      : shownPath(undone->copy()));
     return text;
 }
 
@@ -134,7 +142,7 @@ QByteArray resultLine(const char *verdict, const QByteArray &name, const QString
 {
     QByteArray line = nameLine(verdict, name, zero);
     if (!reason.isEmpty())
-        line += ": " + reason.toLocal8Bit();
+        line += ": " + reason.toUtf8();
     line += zero ? '\0' : '\n';
     return line;
 }

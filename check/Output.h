@@ -7,15 +7,19 @@ class Exception;
 
 // What quorvid-check writes: results to standard output, messages to standard error.
 
-// The bytes to standard output, as they are; on a terminal with its control characters shown
-// (terminalText).
+// The bytes to standard output: as they are, or to a Windows console as its text; on a terminal
+// (or console) with their control characters shown (terminalText).
 void writeOut(const QByteArray &bytes);
+// The bytes to standard error, after what standard output holds so far; on a terminal with their
+// control characters shown.
+void writeError(const QByteArray &bytes);
 
 // "quorvid-check: text" as one line on standard error, in place of the progress line and after
 // what standard output holds so far; on a terminal with its control characters shown.
 void message(const QByteArray &text);
-// "quorvid-check: path: text".
+// "quorvid-check: path: text", the path as the system's users write paths.
 void message(const QByteArray &path, const QString &text);
+void message(const QByteArray &path, const QByteArray &text);
 
 // A failure in the system's words, as other command-line programs give it; the window's texts
 // are for the window.
@@ -29,7 +33,6 @@ QByteArray systemMessageText(const Exception &e);
 // ("\033"), as ls -b shows them; NUL becomes "\000". The rest stays as it is.
 QByteArray terminalText(const QByteArray &text);
 
-// A result line: verdict, the name, and ": reason" when there is one. A name with a backslash,
-// newline or CR is shown escaped, its line marked by a leading backslash as md5sum does, so every
-// row stays one line; with zero the name is as it is and the line ends with NUL.
+// A result line: verdict, the name as ShownName.h shows it, and ": reason" when there is one;
+// with zero the line ends with NUL.
 QByteArray resultLine(const char *verdict, const QByteArray &name, const QString &reason, bool zero);

@@ -4,6 +4,7 @@
 #include "check/ListReading.h"
 #include "check/Options.h"
 #include "check/Output.h"
+#include "check/ShownName.h"
 #include "fingerprints/Verdict.h"
 #include "listfile/ListFile.h"
 
@@ -52,22 +53,25 @@ int verifyLists(const Options &options)
         for (size_t l = 0; l < options.operands.size(); ++l) {
             if (rowsOf[l] && okOfList[l] == 0) {
                 if (say)
-                    message(options.operands[l] + ": no file was verified");
+                    message(options.operands[l], QByteArrayLiteral("no file was verified"));
                 listWithoutRows = true;
             }
         }
     }
     // Said last, where it is seen after a long run: the rows verified may not be the whole list.
     for (const auto &[list, copies] : read.unfinishedSaves) {
-        QByteArray text = unfinishedSaveText(copies);
+        QByteArrayList shown;
+        for (const QByteArray &copy : copies)
+            shown << shownPath(copy);
+        QByteArray text = unfinishedSaveText(shown);
         text[0] = char(std::tolower(quint8(text[0])));
-        message(list + ": " + text);
+        message(list, text);
     }
     if (say && !options.quiet) {
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(read.notChecked) +
                                    " not checked\n";
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+        writeError(summary);
     }
     if (read.listFailed)
         return 2;
