@@ -410,6 +410,8 @@ private slots:
     void md5sumLinesNotInFormatAreNotChecked();
 
     void sameResultsWhateverTheThreads();
+    void sameResultsWhateverTheWindow_data();
+    void sameResultsWhateverTheWindow();
     void interruptLeavesNothing_data();
     void interruptLeavesNothing();
     void progressOnlyOnTerminal();
@@ -710,6 +712,29 @@ void TestCheck::helpAndVersion()
     for (const char *option : {"--create", "--md5sum", "--jobs", "--quiet", "--no-progress"})
         QVERIFY2(help.out.contains(option), option);
     QCOMPARE(help.status, 0);
+    // Each system's own words for how the program is stopped.
+#ifdef Q_OS_WIN
+    QVERIFY2(help.out.contains("Ctrl+C") && !help.out.contains("signal"), help.out);
+#else
+    QVERIFY2(help.out.contains("signal"), help.out);
+#endif
+
+    // The manual that ships with the program describes every option --help names (a manual
+    // page writes "-" as "\-").
+    const QByteArray manual = readFile(QByteArray(QUORVID_CHECK_MANUAL));
+    static const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]+"));
+    for (const QRegularExpressionMatch &match :
+         longOption.globalMatch(QString::fromUtf8(help.out))) {
+        QByteArray option = match.captured().toUtf8();
+#ifndef Q_OS_WIN
+        option.replace("-", "\\-");
+#endif
+        QVERIFY2(manual.contains(option), option);
+    }
+#ifdef Q_OS_WIN
+    for (const char *words : {"Ctrl+C", "\"*\"", "console", "sub/x.txt", "UTF-8"})
+        QVERIFY2(manual.contains(words), words);
+#endif
 
     const Run version = check({"--version"});
     QCOMPARE(version.out, QByteArray("quorvid-check (") + Identity::ProductName + ") " +
@@ -1166,6 +1191,76 @@ void TestCheck::md5sumLinesNotInFormatAreNotChecked()
                       "quorvid-check: sums.md5: line 4 is not a line of md5sum's format\n" +
                           summary(2, 0, 3));
     QCOMPARE(run.status, 1);
+}
+
+void TestCheck::sameResultsWhateverTheWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray ours = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+e.txt\r\n"
+                            "+gone.txt\r\n"
+                            "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E+e.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n";
+    const QByteArray sums = "5d41402abc4b2a76b9719d911017c592  a.txt\n"
+                            "not a line\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt\n"
+                            "\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  gone.txt\n"
+                            "5d41402abc4b2a76b9719d911017c592  e.txt\n"
+                            "# a comment\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt";
+    QTest::addRow("our lists, one empty, one missing")
+        << QByteArrayList{"one.fpt", "empty.fpt", "missing.fpt", "two.fpt"} << ours;
+    QTest::addRow("our lists, missing files ignored")
+        << QByteArrayList{"--ignore-missing", "one.fpt", "two.fpt"} << ours;
+    QTest::addRow("our list and standard input") << QByteArrayList{"one.fpt", "-", "two.fpt"}
+                                                 << ours;
+    QTest::addRow("md5sum lists") << QByteArrayList{"--md5sum", "one.md5", "missing.md5", "two.md5"}
+                                  << sums;
+    QTest::addRow("md5sum lists and standard input, quiet")
+        << QByteArrayList{"--md5sum", "--quiet", "one.md5", "-", "two.md5"} << sums;
+    QTest::addRow("md5sum lists, missing files ignored")
+        << QByteArrayList{"--md5sum", "--ignore-missing", "one.md5", "two.md5"} << sums;
+}
+
+// Rows are read ahead of the digests through a window and dropped once their lines are out:
+// wherever its edges fall (within a list, at a list's end, at a list read once from standard
+// input), the lines, the messages, their order and the status are those of a window that holds
+// every row.
+void TestCheck::sameResultsWhateverTheWindow()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, input);
+    const QByteArray ours = input.startsWith("5D") ? input : QByteArray();
+    writeFile(path("one.fpt"), ours.isEmpty() ? QByteArray() : ours);
+    writeFile(path("two.fpt"), ours.isEmpty() ? QByteArray() : ours + ours.left(ours.indexOf('\n') + 1));
+    writeFile(path("empty.fpt"), "");
+    const QByteArray sums = ours.isEmpty() ? input : QByteArray();
+    writeFile(path("one.md5"), sums);
+    writeFile(path("two.md5"), "d41d8cd98f00b204e9800998ecf8427e  e.txt\n" + sums);
+
+    auto run = [&](const QByteArray &window) {
+        QProcess process;
+        process.setProgram(QString::fromUtf8(QUORVID_CHECK));
+        process.setArguments(argumentsOf(QByteArrayList{"-j", "3"} + args));
+        process.setWorkingDirectory(QFile::decodeName(m_folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("QUORVID_CHECK_WINDOW"), QString::fromLatin1(window));
+        process.setProcessEnvironment(env);
+        process.start();
+        return finished(process, input, 120000);
+    };
+    const Run whole = run("1000000");
+    QVERIFY2(whole.status == 1 || whole.status == 2, whole.err.constData());
+    QVERIFY(whole.err.endsWith(" not checked\n") || args.contains("--quiet"));
+    for (const QByteArray window : {"1", "2", "3", "4", "5", "7"}) {
+        const Run windowed = run(window);
+        QCOMPARE(windowed.out, whole.out);
+        QCOMPARE(windowed.err, whole.err);
+        QCOMPARE(windowed.status, whole.status);
+    }
 }
 
 void TestCheck::sameResultsWhateverTheThreads()
