@@ -6,10 +6,10 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessorCount.h"
+#include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -24,7 +24,7 @@ int jobsOf(const Options &options)
 } // namespace
 
 Shortage::Shortage(const QByteArray &path, int error)
-    : std::runtime_error((shownPath(path) + ": " + std::strerror(error)).toStdString())
+    : std::runtime_error((shownPath(path) + ": " + systemErrorText(error).toLocal8Bit()).toStdString())
 {}
 
 void endOnShortage(const QByteArray &path, const FileDigest &result)

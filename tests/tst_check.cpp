@@ -35,6 +35,9 @@
 #include <sys/wait.h>
 #endif
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 Q_DECLARE_METATYPE(PathStyle)
 
@@ -430,6 +433,7 @@ private slots:
     void listsThatWaitNeverEndOrGrowTooLarge_data();
     void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
+    void unreadableFileReasonAsTheWindowSaysIt();
 
     void unfinishedSaveIsToldAndKept_data();
     void unfinishedSaveIsToldAndKept();
@@ -2146,6 +2150,41 @@ void TestCheck::namesOnTerminalAreShownNotObeyed()
         QVERIFY2(piped.out.contains("OK  " + name + "\n"), piped.out);
     QVERIFY(piped.out.contains("NOK " + nul + ": the file is missing\n"));
 #endif
+}
+
+void TestCheck::unreadableFileReasonAsTheWindowSaysIt()
+{
+    // A file that the system refuses for a reason of its own: the NOK line and the window's tip
+    // after Verify give the same words, on Windows for Windows' own codes too.
+    const QByteArray file = path("held.txt");
+#ifdef Q_OS_WIN
+    // Held open without sharing: every other open gets ERROR_SHARING_VIOLATION, which has no
+    // errno of its own.
+    writeFile(file, "x");
+    const std::wstring wide = QFile::decodeName(file).toStdWString();
+    const HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([held] { ::CloseHandle(held); });
+#else
+    QCOMPARE(::symlink(file.constData(), file.constData()), 0); // a loop: ELOOP
+#endif
+    writeFile(path("list.fpt"), "AA+held.txt\r\n");
+    const Run run = check({"list.fpt"}, m_folder);
+    const QByteArray prefix = "NOK held.txt: the file cannot be read: ";
+    QVERIFY2(run.out.startsWith(prefix), run.out.constData());
+    const QString reason = QString::fromUtf8(run.out.mid(prefix.size()).trimmed());
+    QVERIFY2(!reason.isEmpty() && !reason.startsWith(QStringLiteral("Unknown error")),
+             run.out.constData());
+
+    CellStore cells;
+    cells.SetRowCount(2);
+    cells.SetCells(FingerprintColumn, 1, "AA");
+    cells.SetCells(FileNameColumn, 1, file);
+    VerifyFingerprints(cells, [](int) {});
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(1), QStringLiteral("At the last Verify: the file could not be read: ") +
+                                     reason);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)
