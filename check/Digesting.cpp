@@ -49,32 +49,42 @@ void endOnShortage(const QByteArray &path, const FileDigest &result)
 void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
                         const ResultDone &done)
 {
-    const bool shown = progressShown(options);
+    BatchDigest(options, qint64(paths.size()), progressBytes(options, paths)).digest(paths, done);
+}
+
+qint64 progressBytes(const Options &options, const std::vector<QByteArray> &paths)
+{
     qint64 total = 0;
-    if (shown) {
+    if (progressShown(options)) {
         for (const QByteArray &path : paths)
             total += sizeOf(path);
     }
-    Progress progress(shown, qint64(paths.size()), total);
-    qint64 filesDone = 0;
-    std::atomic<qint64> bytesRead{0};
+    return total;
+}
+
+BatchDigest::BatchDigest(const Options &options, qint64 files, qint64 bytes)
+    : m_options(options), m_shown(progressShown(options)), m_progress(m_shown, files, bytes)
+{}
+
+void BatchDigest::digest(const std::vector<QByteArray> &paths, const ResultDone &done)
+{
     DigestOptions digest;
-    digest.threads = jobsOf(options);
-    digest.threadsRequired = options.jobsGiven;
+    digest.threads = jobsOf(m_options);
+    digest.threadsRequired = m_options.jobsGiven;
     digest.interval = WaitMs;
-    if (shown) {
-        digest.waiting = [&] {
-            progress.update(filesDone, bytesRead.load(std::memory_order_relaxed));
+    if (m_shown) {
+        digest.waiting = [this] {
+            m_progress.update(m_filesDone, m_bytesRead.load(std::memory_order_relaxed));
         };
-        digest.bytesRead = &bytesRead;
+        digest.bytesRead = &m_bytesRead;
     }
     digestInOrder(
         paths,
         [&](qsizetype i, const FileDigest &result) {
             // A result line takes the progress line's place, never its end.
-            progress.clear();
+            m_progress.clear();
             done(i, result);
-            ++filesDone;
+            ++m_filesDone;
         },
         digest);
 }

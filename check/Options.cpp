@@ -3,6 +3,7 @@
 #include "Identity.h"
 
 #include <climits>
+#include <utility>
 
 #include <getopt.h>
 
@@ -48,6 +49,9 @@ const option LongOptions[] = {
     {"ignore-missing", no_argument, nullptr, IgnoreMissingOption},
     {"zero", no_argument, nullptr, 'z'},
     {"no-progress", no_argument, nullptr, NoProgressOption},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"dereference", no_argument, nullptr, 'L'},
+    {"one-file-system", no_argument, nullptr, 'x'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -78,7 +82,7 @@ Options parseOptions(int argc, const char *const *argv)
     optind = 0;                       // a fresh scan
     opterr = 1; // getopt_long says what is wrong with an option, in its own words
     for (;;) {
-        const int c = getopt_long(argc + 1, args.data(), "hj:qwz", LongOptions, nullptr);
+        const int c = getopt_long(argc + 1, args.data(), "hj:qwzrLx", LongOptions, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -125,6 +129,15 @@ Options parseOptions(int argc, const char *const *argv)
         case NoProgressOption:
             options.progress = false;
             break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case 'L':
+            options.followLinks = true;
+            break;
+        case 'x':
+            options.oneFileSystem = true;
+            break;
         case 'j':
             options.jobsGiven = true;
             if (!parseJobs(QByteArray(optarg), options.jobs))
@@ -160,6 +173,13 @@ Options parseOptions(int argc, const char *const *argv)
     }
     if (options.tag && !(create && options.md5sum))
         fail(QStringLiteral("--tag is meaningful only with --md5sum --create"));
+    if (options.recursive && !create)
+        fail(QStringLiteral("-r is meaningful only with --create"));
+    for (const auto &[given, name] : {std::pair{options.followLinks, "-L"},
+                                      std::pair{options.oneFileSystem, "-x"}}) {
+        if (given && !(create && options.recursive))
+            fail(QStringLiteral("%1 is meaningful only with --create -r").arg(QLatin1String(name)));
+    }
     return options;
 }
 
@@ -178,6 +198,13 @@ QByteArray helpText()
         "      --create          write LIST with the fingerprints of FILE...; each FILE must lie\n"
         "                        in the list's folder; a folder adds the regular files in it;\n"
         "                        the list itself is always left out\n"
+        "  -r, --recursive       with --create: a folder adds the regular files of its whole\n"
+        "                        tree, in the byte order of their paths; an md5sum list names\n"
+        "                        them from the list's folder; symbolic links below the folder\n"
+        "                        are left out\n"
+        "  -L, --dereference     with -r: follow symbolic links, as find -L does\n"
+        "  -x, --one-file-system\n"
+        "                        with -r: enter no folder on another file system\n"
         "      --md5sum          read and write the list in the format of md5sum, also its\n"
         "                        BSD lines (names are taken from the current folder, as\n"
         "                        md5sum -c does)\n"

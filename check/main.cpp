@@ -1,4 +1,5 @@
 #include "check/Check.h"
+#include "check/Create.h"
 #include "platform/CommandLine.h"
 #include "platform/Interrupts.h"
 #include "check/Options.h"
@@ -17,6 +18,7 @@ namespace {
 // Runs before a signal ends the program.
 void onStop()
 {
+    removeUnfinishedList();
     flushBeforeStop(clearProgressLine);
 }
 
