@@ -4,6 +4,7 @@
 
 #include "app/Bevel.h"
 #include "app/Pictures.h"
+#include "app/WindowFont.h"
 #include "app/ProgramValues.h"
 #include "platform/CursorGuard.h"
 
@@ -15,14 +16,6 @@
 #include <QScreen>
 
 namespace {
-
-QFont dialogFont(int pixelSize)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
 {
@@ -52,7 +45,7 @@ TAboutDialog::TAboutDialog(const ProgramValues &values, QWidget *parent)
     registerPictures();
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedSize(378, 323);
-    setFont(dialogFont(11));
+    setFont(msSansSerif(11));
     // The palette's base and text colours, white and black in a light scheme as the box was
     // drawn, light text on dark ground in a dark one.
     setBackgroundRole(QPalette::Base);
@@ -75,7 +68,7 @@ void TAboutDialog::createComponents()
     m_aboutIco->adjustSize();
 
     m_labProd = makeLabel(this, "LabProd_1", QString(), 90, 24);
-    m_labProd->setFont(dialogFont(19));
+    m_labProd->setFont(msSansSerif(19));
 
     makeLabel(this, "LabNotice",
               QStringLiteral("Copyright \u00A9 2026 ") + QLatin1String(Identity::Maker), 90, 76);

@@ -3,8 +3,10 @@
 #include "platform/FileSystem.h"
 
 #include <QMimeData>
+#include <QOperatingSystemVersion>
 #include <QSysInfo>
 
+#include <cctype>
 #include <cerrno>
 
 namespace {
@@ -30,16 +32,43 @@ bool isLocalHost(const QByteArray &host)
 
 } // namespace
 
-std::optional<QByteArray> LocalPathOfUri(const QByteArray &uri)
+PathStyle systemPathStyle()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+               ? PathStyle::Windows
+               : PathStyle::Posix;
+}
+
+namespace {
+
+// A Windows path from the path of a file URI, "/C:/data/a.txt" (or the older "/C|/data"):
+// the drive first, backslashes between the names.
+std::optional<QByteArray> windowsDrivePath(QByteArray path)
+{
+    if (path.size() < 3 || path.at(0) != '/' || !std::isalpha(uchar(path.at(1))) ||
+        (path.at(2) != ':' && path.at(2) != '|') || (path.size() > 3 && path.at(3) != '/'))
+        return std::nullopt;
+    path = path.mid(1);
+    path[1] = ':';
+    if (path.size() == 2)
+        path += '/';
+    return path.replace('/', '\\');
+}
+
+} // namespace
+
+std::optional<QByteArray> LocalPathOfUri(const QByteArray &uri, PathStyle style)
 {
     const QByteArray scheme = "file:";
     if (uri.left(scheme.size()).compare(scheme, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     QByteArray rest = uri.mid(scheme.size());
+    QByteArray host;
     if (rest.startsWith("//")) {
         const qsizetype slash = rest.indexOf('/', 2);
-        if (slash < 0 || !isLocalHost(rest.mid(2, slash - 2)))
+        if (slash < 0)
             return std::nullopt;
+        host = rest.mid(2, slash - 2);
         rest = rest.mid(slash);
     }
     if (!rest.startsWith('/'))
@@ -47,7 +76,29 @@ std::optional<QByteArray> LocalPathOfUri(const QByteArray &uri)
     const QByteArray path = QByteArray::fromPercentEncoding(rest);
     if (path.contains('\0'))
         return std::nullopt;
-    return path;
+    if (style == PathStyle::Posix)
+        return isLocalHost(host) ? std::optional<QByteArray>(path) : std::nullopt;
+
+    // Windows: a path on a drive, or a share of a machine, written \\server\share\....
+    // "file:////server/share/..." names the same share inside the path.
+    QByteArray share;
+    const bool namedHost = !host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0;
+    if (namedHost) {
+        if (isLocalHost(host))
+            if (std::optional<QByteArray> onDrive = windowsDrivePath(path))
+                return onDrive;
+        share = QByteArray::fromPercentEncoding(host) + path;
+    } else if (path.startsWith("//")) {
+        share = path.mid(2);
+    } else {
+        return windowsDrivePath(path);
+    }
+    // The machine, the share's own name, then the path inside it.
+    const QList<QByteArray> parts = share.split('/');
+    if (parts.size() < 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty() ||
+        parts.at(0).contains(':'))
+        return std::nullopt;
+    return "\\\\" + share.replace('/', '\\');
 }
 
 std::optional<QList<QByteArray>> DroppedFiles(const QMimeData &data, FileSystem &fs)

@@ -8,10 +8,22 @@
 class FileSystem;
 class QMimeData;
 
-// The local path that a file URI names (file:///path, file://localhost/path, file:/path), its
-// escapes decoded to the file system's bytes; nothing for another scheme, another host, or a
-// path that holds a zero byte.
-std::optional<QByteArray> LocalPathOfUri(const QByteArray &uri);
+// How a system writes the paths that file URIs name.
+enum class PathStyle {
+    Posix,   // /data/a.txt
+    Windows, // C:\data\a.txt, and \\server\share\a.txt for a file on another machine
+};
+// The style of the system the program runs on.
+PathStyle systemPathStyle();
+
+// The path that a file URI names (file:///path, file://localhost/path, file:/path), its escapes
+// decoded to the path bytes, as the system of that style writes it; nothing for another scheme,
+// a path that holds a zero byte, or one that the style cannot name. In the Windows style the
+// path starts with its drive (file:///C:/data/a.txt gives C:\data\a.txt), and a file URI of
+// another host names a share on it (file://server/share/a.txt gives \\server\share\a.txt); in
+// the POSIX style another host is refused.
+std::optional<QByteArray> LocalPathOfUri(const QByteArray &uri,
+                                         PathStyle style = systemPathStyle());
 
 // The files of a drop in the drop's order, as Select would list them once chosen in its dialog:
 // only when the drop is a list of URIs (text/uri-list), each naming an existing local file that

@@ -4,6 +4,7 @@
 #include "app/AboutDlg.h"
 #include "app/Bevel.h"
 #include "app/FileDrop.h"
+#include "app/WindowFont.h"
 #include "app/PictureButton.h"
 #include "app/Pictures.h"
 #include "app/ProgramValues.h"
@@ -47,10 +48,7 @@ QByteArray cut255(const QByteArray &text)
 
 QFont windowFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
+    return msSansSerif(11);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/Pictures.h"
 #include "app/WaitWin.h"
 #include "platform/ErrorBox.h"
+#include "platform/FileDialogs.h"
 #include "platform/Sleeper.h"
 
 #include <QApplication>
@@ -34,7 +35,10 @@ QuorvidProgram::QuorvidProgram(const MainDialogServices &services, Sleeper &slee
     qApp->setProperty("helpFile", QLatin1String(ApplicationHelpFile));
 
     m_mainDialog = std::make_unique<TMainDialog>(m_values, services);
-    m_aboutDialog = std::make_unique<TAboutDialog>(m_values);
+    // Every dialog belongs to the main window, so that none can fall behind it once the window
+    // is activated: the window manager keeps an owned window above its owner.
+    services.chooser.setOwner(m_mainDialog.get());
+    m_aboutDialog = std::make_unique<TAboutDialog>(m_values, m_mainDialog.get());
     m_mainDialog->setAboutDialog(m_aboutDialog.get());
 
     // An error box may have stood over the splash: it is drawn whole again before the hold.

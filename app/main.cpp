@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
         print(stderr, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
 
     FileSystem &fileSystem = systemFileSystem();
-    QtFileChooser chooser(nullptr, fileSystem);
+    const std::unique_ptr<FileChooser> chooser = systemFileChooser(fileSystem);
     MessageBoxErrorBox errorBox(QLatin1String(ApplicationTitle), nullptr);
     SystemBeeper beeper;
     DesktopShell shell;
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     ThreadSleeper sleeper;
 
     QuorvidProgram program(
-        {chooser, errorBox, beeper, shell, *registry, fileSystem, programFolder()}, sleeper);
+        {*chooser, errorBox, beeper, shell, *registry, fileSystem, programFolder()}, sleeper);
     std::optional<QByteArray> listFile;
     if (line.listFile)
         listFile = absolutePath(*line.listFile);

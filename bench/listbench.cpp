@@ -19,7 +19,7 @@
 #include "app/ProgramValues.h"
 #include "bench/GridFill.h"
 #include "bench/Median.h"
-#include "files/TextFile.h"
+#include "files/InOutError.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
 #include "listfile/ListFile.h"

@@ -16,7 +16,6 @@
 #include "bench/Median.h"
 #include "digest/InOrderDigest.h"
 #include "digest/MD5Batch.h"
-#include "files/TextFile.h"
 #include "fingerprints/Fingerprints.h"
 #include "platform/ProcessorCount.h"
 #include "grid/CellStore.h"

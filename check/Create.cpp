@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
-#include "files/TextFile.h"
+#include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 #include "listfile/ListFile.h"

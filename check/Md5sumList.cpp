@@ -1,9 +1,9 @@
 #include "check/Md5sumList.h"
 
 #include "files/ByteText.h"
+#include "files/TextFileReader.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryBound.h"
-#include "files/TextFile.h"
 #include "files/WholeFile.h"
 
 namespace {

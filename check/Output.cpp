@@ -3,7 +3,7 @@
 #include "check/Md5sumList.h"
 #include "check/Progress.h"
 #include "platform/Exception.h"
-#include "files/TextFile.h"
+#include "files/InOutError.h"
 
 #include <cstdio>
 #include <cstring>

@@ -18,6 +18,8 @@ namespace {
 constexpr int MaxThreads = 1024;
 // A run longer than this holds back the delivery of the rows after it for no gain.
 constexpr qsizetype MaxRunLength = 1024;
+// Up to this many files for each thread asked for, every file gets a thread of its own.
+constexpr qsizetype FewFilesPerThread = 2;
 // Runs a thread takes at most, so that threads finish together although files differ in size.
 constexpr qsizetype RunsPerThread = 4;
 
@@ -68,11 +70,17 @@ FileRuns fileRuns(qsizetype count, int threads, int vectorWidth)
 
 namespace {
 
+MD5Batch batchOf(const DigestOptions &options)
+{
+    return MD5Batch(options.engine, systemFileSystem(),
+                    options.descriptors ? *options.descriptors : DescriptorAccount::process());
+}
+
 // All of the files on the calling thread: no thread to start, and no result to hand over.
 void digestOnCallingThread(const std::vector<QByteArray> &paths, const ResultDone &done,
                            const DigestOptions &options)
 {
-    MD5Batch batch(options.engine);
+    MD5Batch batch = batchOf(options);
     batch.countBytesRead(options.bytesRead);
     const auto interval = std::chrono::milliseconds(options.interval);
     auto lastWait = std::chrono::steady_clock::now();
@@ -100,7 +108,7 @@ public:
     InOrderRun(const std::vector<QByteArray> &paths, const ResultDone &done,
                const DigestOptions &options, qsizetype runLength)
         : m_paths(paths), m_done(done), m_options(options), m_count(qsizetype(paths.size())),
-          m_runLength(runLength), m_results(paths.size()), m_ready(paths.size(), 0)
+          m_runLength(runLength), m_results(paths.size()), m_ready(paths.size())
     {}
 
     // Starts up to threads workers; false when not one started.
@@ -119,13 +127,15 @@ private:
     const qsizetype m_runLength;
 
     std::vector<FileDigest> m_results;
-    std::vector<char> m_ready;
+    // Set once a file's result is in m_results; a worker takes the lock only to wake the calling
+    // thread, when the file is the one it waits for, so that workers never queue for each other.
+    std::vector<std::atomic<bool>> m_ready;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::atomic<qsizetype> m_next{0};
     std::atomic<bool> m_stop{false};
     std::exception_ptr m_failure;
-    qsizetype m_awaited = 0; // the file the calling thread waits for; only its result wakes it
+    std::atomic<qsizetype> m_awaited{0}; // the file the calling thread waits for
     std::vector<std::thread> m_workers;
 };
 
@@ -153,7 +163,7 @@ bool InOrderRun::start(int threads)
 void InOrderRun::work()
 {
     try {
-        MD5Batch batch(m_options.engine);
+        MD5Batch batch = batchOf(m_options);
         batch.countBytesRead(m_options.bytesRead);
         for (;;) {
             const qsizetype first = m_next.fetch_add(m_runLength);
@@ -180,10 +190,13 @@ void InOrderRun::takeRun(MD5Batch &batch, qsizetype first)
                 throw std::exception();
             const size_t at = size_t(first + i);
             m_results[at] = result;
-            const std::lock_guard lock(m_mutex);
-            m_ready[at] = 1;
-            if (qsizetype(at) == m_awaited)
+            // Sequentially consistent with the calling thread's store of m_awaited and load of
+            // m_ready: either it sees this file ready, or this sees it waiting and wakes it.
+            m_ready[at].store(true);
+            if (m_awaited.load() == qsizetype(at)) {
+                const std::lock_guard lock(m_mutex);
                 m_changed.notify_one();
+            }
         });
 }
 
@@ -196,14 +209,14 @@ void InOrderRun::deliver()
             qsizetype end = shown;
             {
                 std::unique_lock lock(m_mutex);
-                m_awaited = shown;
+                m_awaited.store(shown);
                 m_changed.wait_for(lock, interval,
-                                   [&] { return m_ready[size_t(shown)] || m_failure; });
+                                   [&] { return m_ready[size_t(shown)].load() || m_failure; });
                 if (m_failure)
                     break;
-                while (end < m_count && m_ready[size_t(end)])
-                    ++end;
             }
+            while (end < m_count && m_ready[size_t(end)].load(std::memory_order_acquire))
+                ++end;
             for (; shown < end; ++shown)
                 m_done(shown, m_results[size_t(shown)]);
             if (m_options.waiting)
@@ -228,8 +241,13 @@ void digestInOrder(const std::vector<QByteArray> &paths, const ResultDone &done,
 {
     if (paths.empty())
         return;
-    const FileRuns runs = fileRuns(qsizetype(paths.size()), options.threads,
-                                   vectorWidthOf(MD5Batch(options.engine).kernel()));
+    const qsizetype count = qsizetype(paths.size());
+    FileRuns runs = fileRuns(count, options.threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
+    // A few files take a thread each, more threads than asked for when the count was not the
+    // user's: one large file is one chain of steps that no lane or thread can share, so with
+    // every file in flight at once the run takes as long as its longest file, not two of them.
+    if (!options.threadsRequired && count > 1 && count <= FewFilesPerThread * options.threads)
+        runs = {1, int(std::min<qsizetype>(count, MaxThreads))};
     // One thread and no one to call while waiting: the calling thread does the work itself, which
     // saves a thread switch for every file where the two share a processor.
     if (runs.threads == 1 && !options.waiting) {

@@ -29,6 +29,8 @@ struct DigestOptions
     int interval = 100;
     std::atomic<qint64> *bytesRead = nullptr; // every byte read is added to it, when given
     MD5Batch::Engine engine = MD5Batch::Engine::Automatic;
+    // The account that the run's passes count their descriptors in; the process's when null.
+    DescriptorAccount *descriptors = nullptr;
 };
 
 // Digests paths on up to options.threads threads, each with its own batch pass, and calls

@@ -1,20 +1,9 @@
 #include "digest/MD5.h"
 
+#include "digest/MD5Batch.h"
 #include "digest/MD5Stream.h"
 
 #include "platform/FileSystem.h"
-#include "files/InputFile.h"
-
-#include <memory>
-
-namespace {
-
-// read() calls of one 4096-byte piece each cost about a tenth of the hashing time; 64 KiB per
-// call costs almost nothing. Much larger buffers measured slower: the copy no longer stays in
-// the cache.
-constexpr qsizetype ReadSize = 16 * 4096;
-
-} // namespace
 
 QByteArray lowerHex(const TMD5Digest &digest)
 {
@@ -31,12 +20,10 @@ bool TMD5::ComputeDigest()
     if (!OutputDigest)
         return false;
 
+    if (InputType == SourceFile)
+        return filePass();
     MD5Stream stream;
     switch (InputType) {
-    case SourceFile:
-        if (!filePass(stream))
-            return false;
-        break;
     case SourceByteArray:
         if (InputLength < 0 || (!InputArray && InputLength > 0))
             return false;
@@ -53,19 +40,18 @@ bool TMD5::ComputeDigest()
     return true;
 }
 
-bool TMD5::filePass(MD5Stream &stream)
+// A file is the batch pass's with one file, so that the window's commands and this component
+// read files alike: regular files only, without waiting, to their end.
+bool TMD5::filePass()
 {
-    InputFile file(Files ? *Files : systemFileSystem(), InputFilePath, ReadSize);
-    if (!file.isOpen())
-        return false;
-    // One buffer for the whole pass; a read shorter than the buffer ends the file.
-    const std::unique_ptr<quint8[]> buffer(new quint8[ReadSize]);
-    for (;;) {
-        const qsizetype filled = file.readFully(buffer.get(), ReadSize);
-        if (filled < 0)
-            return false;
-        stream.update(buffer.get(), filled);
-        if (filled < ReadSize)
-            return true;
-    }
+    MD5Batch batch(MD5Batch::Engine::Scalar, Files ? *Files : systemFileSystem());
+    bool read = false;
+    batch.digestFiles(
+        1, [this](qsizetype) { return InputFilePath; },
+        [&](qsizetype, const FileDigest &result) {
+            read = result.ok();
+            if (read)
+                *OutputDigest = result.digest;
+        });
+    return read;
 }

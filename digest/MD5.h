@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class FileSystem;
-class MD5Stream;
 
 // The kind of input that TMD5 digests.
 enum TSourceType : quint8 {
@@ -50,5 +49,5 @@ public:
     [[nodiscard]] bool ComputeDigest();
 
 private:
-    bool filePass(MD5Stream &stream);
+    bool filePass();
 };

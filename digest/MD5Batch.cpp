@@ -1,5 +1,6 @@
 #include "digest/MD5Batch.h"
 
+#include "digest/DescriptorAccount.h"
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Padding.h"
 #include "digest/MD5Stream.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -69,16 +69,6 @@ int vectorMinimum(Kernel kernel)
     return kernel == Kernel::Scalar ? 1 : 3;
 }
 
-// The descriptors that every pass in the process holds (its lanes' files and its folder), and a
-// count that moves on, before the other drops, whenever one of them is closed. Every open of a
-// pass holds opening shared; a pass that runs short of descriptors holds it alone while it tries
-// once more, so that no open elsewhere holds a descriptor it has not counted yet. It then waits
-// while another pass holds some, since they come free when its files end, and tries again when
-// one came free meanwhile.
-std::atomic<int> heldDescriptors{0};
-std::atomic<unsigned> releases{0};
-std::shared_mutex opening;
-
 // The open failed for want of descriptors: a shortage of the process or of the system, not a
 // fault of the file.
 bool outOfDescriptors(const OpenedInput &opened)
@@ -98,8 +88,8 @@ FileDigest failure(FileDigest::Fault fault, int systemError)
 class Pass
 {
 public:
-    Pass(FileSystem &fs, Kernel kernel, int laneCount,
-         std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
+    Pass(FileSystem &fs, DescriptorAccount &account, Kernel kernel, int laneCount,
+         quint8 *buffers, qsizetype count, const std::function<QByteArray(qsizetype)> &pathOf,
          const std::function<void(qsizetype, const FileDigest &)> &done,
          std::atomic<qint64> *bytesRead);
     ~Pass();
@@ -142,6 +132,7 @@ private:
     void deliver();
 
     FileSystem &m_fs;
+    DescriptorAccount &m_account;
     const Kernel m_kernel;
     const int m_laneCount;
     const qsizetype m_count;
@@ -163,24 +154,19 @@ private:
     std::optional<QByteArray> m_heldPath;
 };
 
-Pass::Pass(FileSystem &fs, Kernel kernel, int laneCount,
-           std::vector<std::unique_ptr<quint8[]>> &buffers, qsizetype count,
+Pass::Pass(FileSystem &fs, DescriptorAccount &account, Kernel kernel, int laneCount,
+           quint8 *buffers, qsizetype count,
            const std::function<QByteArray(qsizetype)> &pathOf,
            const std::function<void(qsizetype, const FileDigest &)> &done,
            std::atomic<qint64> *bytesRead)
-    : m_fs(fs), m_kernel(kernel),
+    : m_fs(fs), m_account(account), m_kernel(kernel),
       m_laneCount(int(std::min<qsizetype>(laneCount, std::max<qsizetype>(count, 1)))),
       m_count(std::max<qsizetype>(count, 0)), m_pathOf(pathOf), m_done(done),
       m_bytesRead(bytesRead),
       m_pending(std::bit_ceil(size_t(2 * MD5Lanes::MaxLanes))), m_folders(fs)
 {
-    if (buffers.size() < size_t(m_laneCount))
-        buffers.resize(size_t(m_laneCount));
-    for (int i = 0; i < m_laneCount; ++i) {
-        if (!buffers[size_t(i)])
-            buffers[size_t(i)].reset(new quint8[BufferSize]);
-        m_lanes[i].buffer = buffers[size_t(i)].get();
-    }
+    for (int i = 0; i < m_laneCount; ++i)
+        m_lanes[i].buffer = buffers + i * BufferSize;
 }
 
 Pass::~Pass()
@@ -253,7 +239,7 @@ bool Pass::load(int lane)
 OpenedInput Pass::open(const QByteArray &path, bool &wait)
 {
     {
-        const std::shared_lock shared(opening);
+        const std::shared_lock shared(m_account.opening());
         const OpenedInput opened = openCounted(path);
         if (!outOfDescriptors(opened))
             return opened;
@@ -265,19 +251,18 @@ OpenedInput Pass::open(const QByteArray &path, bool &wait)
             wait = true;
             return {};
         }
-        const unsigned released = releases.load();
+        const unsigned released = m_account.releases();
         {
-            const std::unique_lock alone(opening);
+            const std::unique_lock alone(m_account.opening());
             const OpenedInput opened = openCounted(path);
             if (!outOfDescriptors(opened))
                 return opened;
             if (m_folders.holdsDescriptor())
                 continue; // the folder took the last one: it goes first
-            // Read in this order: a pass closing a descriptor moves releases on first.
-            if (heldDescriptors.load() == 0 && releases.load() == released)
+            if (m_account.noneHeldSince(released))
                 return opened; // nothing of ours is open: the shortage is this file's answer
         }
-        if (releases.load() == released)
+        if (m_account.releases() == released)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -291,8 +276,8 @@ OpenedInput Pass::openCounted(const QByteArray &path)
     // The folder's descriptor is given up only when the path leaves the folder, and a new one is
     // made only from the third path in a row: never both at once.
     if (folderBefore && !folderAfter)
-        ++releases;
-    heldDescriptors += int(folderAfter) - int(folderBefore) + (opened.fd >= 0 ? 1 : 0);
+        m_account.releasedWithout();
+    m_account.add(int(folderAfter) - int(folderBefore) + (opened.fd >= 0 ? 1 : 0));
     return opened;
 }
 
@@ -301,8 +286,7 @@ void Pass::releaseFolder()
     if (!m_folders.holdsDescriptor())
         return;
     m_folders.release();
-    ++releases; // before the count drops: see openCounted
-    --heldDescriptors;
+    m_account.released();
 }
 
 int Pass::openLanes() const
@@ -315,8 +299,7 @@ void Pass::closeLane(Lane &lane)
 {
     m_fs.close(lane.fd);
     lane.fd = -1;
-    ++releases; // before the count drops: see openCounted
-    --heldDescriptors;
+    m_account.released();
 }
 
 // Reads the lane's next ReadSize bytes, fewer only where the file ends, and pads the last
@@ -492,7 +475,8 @@ MD5Batch::Kernel MD5Batch::automaticKernel()
     return chosen;
 }
 
-MD5Batch::MD5Batch(Engine engine, FileSystem &fs) : m_fs(fs)
+MD5Batch::MD5Batch(Engine engine, FileSystem &fs, DescriptorAccount &descriptors)
+    : m_fs(fs), m_descriptors(descriptors)
 {
     Kernel kernel = Kernel::Scalar;
     int lanes = 1;
@@ -535,6 +519,15 @@ void MD5Batch::digestFiles(qsizetype count, const std::function<QByteArray(qsize
 {
     if (count <= 0)
         return;
-    Pass pass(m_fs, m_kernel, m_laneCount, m_buffers, count, pathOf, done, m_bytesRead);
+    // One block for all the lanes a pass uses, made once and kept for later passes: a buffer a
+    // lane would cost the process a call that changes its memory map, which stalls the page
+    // faults of every other thread.
+    const qsizetype lanes = std::min<qsizetype>(m_laneCount, count);
+    if (m_bufferLanes < lanes) {
+        m_buffers.reset(new quint8[size_t(lanes * BufferSize)]);
+        m_bufferLanes = lanes;
+    }
+    Pass pass(m_fs, m_descriptors, m_kernel, m_laneCount, m_buffers.get(), count, pathOf, done,
+              m_bytesRead);
     pass.run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/DescriptorAccount.h"
 #include "digest/MD5.h"
 #include "platform/FileSystem.h"
 #include "files/InputFile.h"
@@ -56,8 +57,10 @@ public:
     // The kernel of Engine::Automatic.
     static Kernel automaticKernel();
 
-    // Files are opened and read through fs, which must allow calls from the pass's thread.
-    explicit MD5Batch(Engine engine = Engine::Automatic, FileSystem &fs = systemFileSystem());
+    // Files are opened and read through fs, which must allow calls from the pass's thread; the
+    // descriptors they take are counted in descriptors, with those of every pass that shares it.
+    explicit MD5Batch(Engine engine = Engine::Automatic, FileSystem &fs = systemFileSystem(),
+                      DescriptorAccount &descriptors = DescriptorAccount::process());
     ~MD5Batch();
     MD5Batch(const MD5Batch &) = delete;
     MD5Batch &operator=(const MD5Batch &) = delete;
@@ -80,9 +83,11 @@ public:
 
 private:
     FileSystem &m_fs;
+    DescriptorAccount &m_descriptors;
     std::atomic<qint64> *m_bytesRead = nullptr;
     Kernel m_kernel = Kernel::Scalar;
     int m_laneCount = 1;
-    // One read buffer per lane, made when the lane is first used and kept for later passes.
-    std::vector<std::unique_ptr<quint8[]>> m_buffers;
+    // The lanes' read buffers, one after another, for m_bufferLanes lanes.
+    std::unique_ptr<quint8[]> m_buffers;
+    qsizetype m_bufferLanes = 0;
 };

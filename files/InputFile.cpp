@@ -97,19 +97,3 @@ qint64 readFully(FileSystem &fs, int fd, unsigned char *buffer, qint64 size)
     }
     return filled;
 }
-
-InputFile::InputFile(FileSystem &fs, const QByteArray &path, qint64 readSize)
-    : m_fs(fs), m_fd(openInputFile(fs, path, readSize).fd)
-{}
-
-InputFile::~InputFile()
-{
-    if (m_fd >= 0)
-        m_fs.close(m_fd);
-}
-
-qsizetype InputFile::readFully(unsigned char *buffer, qsizetype size)
-{
-    const qint64 n = ::readFully(m_fs, m_fd, buffer, size);
-    return n < 0 ? -1 : n;
-}

@@ -57,23 +57,3 @@ OpenedInput openInputFile(FileSystem &fs, const QByteArray &path, qint64 readSiz
 // Reads until the buffer holds size bytes or the file ends; a call cut short by a signal is
 // repeated, and only a read of 0 bytes ends the file. Returns the bytes read, or -errno.
 qint64 readFully(FileSystem &fs, int fd, unsigned char *buffer, qint64 size);
-
-// The input file of one digest run, closed when it goes.
-class InputFile
-{
-public:
-    InputFile(FileSystem &fs, const QByteArray &path, qint64 readSize);
-    ~InputFile();
-    InputFile(const InputFile &) = delete;
-    InputFile &operator=(const InputFile &) = delete;
-
-    // Whether the path named a regular file that could be opened.
-    bool isOpen() const { return m_fd >= 0; }
-
-    // readFully() of the file; -1 on a read error.
-    qsizetype readFully(unsigned char *buffer, qsizetype size);
-
-private:
-    FileSystem &m_fs;
-    int m_fd = -1;
-};

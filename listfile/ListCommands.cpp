@@ -1,7 +1,7 @@
 #include "listfile/ListCommands.h"
 
+#include "files/SideFiles.h"
 #include "platform/Exception.h"
-#include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListFile.h"
 #include "platform/FileDialogs.h"

@@ -1,9 +1,10 @@
 #include "listfile/ListFile.h"
 
+#include "files/TextFileReader.h"
+#include "files/TextFileWriter.h"
 #include "platform/Exception.h"
 #include "platform/MemoryBound.h"
 #include "platform/Paths.h"
-#include "files/TextFile.h"
 #include "rows/ListRows.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class FileSystem;
@@ -43,14 +44,23 @@ class FileChooser
 public:
     virtual ~FileChooser() = default;
     virtual std::optional<QList<QByteArray>> choose(const FileRequest &request) = 0;
+    // The window that the dialog belongs to and stays above: the main window. A chooser that
+    // opens no window needs none.
+    virtual void setOwner(QWidget *) {}
 };
 
-// The chooser over QFileDialog; what it looks up itself it looks up in fs.
+// The system's own file dialog, the same kind for Select, Load and Save As: Windows' common item
+// dialog on Windows, Qt's own dialog elsewhere (and wherever Windows' window system is not the
+// one the program runs on). Its dialogs belong to the window given with setOwner.
+std::unique_ptr<FileChooser> systemFileChooser(FileSystem &fs);
+
+// The chooser over Qt's own QFileDialog; what it looks up itself it looks up in fs.
 class QtFileChooser final : public FileChooser
 {
 public:
-    QtFileChooser(QWidget *parent, FileSystem &fs) : m_parent(parent), m_fs(fs) {}
+    QtFileChooser(QWidget *owner, FileSystem &fs) : m_parent(owner), m_fs(fs) {}
     std::optional<QList<QByteArray>> choose(const FileRequest &request) override;
+    void setOwner(QWidget *owner) override { m_parent = owner; }
 
 private:
     QWidget *m_parent;

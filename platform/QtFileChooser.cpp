@@ -21,9 +21,10 @@ public:
     ChooserDialog(QWidget *parent, const FileRequest &request, FileSystem &fs)
         : QFileDialog(parent, request.title), m_request(request), m_fs(fs)
     {
-        // A native dialog closes itself before it asks us, so it could not stay open.
-        if (request.kind == FileRequest::Save && request.options.testFlag(ofPathMustExist))
-            setOption(QFileDialog::DontUseNativeDialog);
+        // Qt's own dialog for every request: a native one closes itself before it asks us, so it
+        // could not stay open on a path that must exist, and Select, Load and Save As show the
+        // same kind of dialog.
+        setOption(QFileDialog::DontUseNativeDialog);
         connect(this, &QFileDialog::directoryEntered, this, &ChooserDialog::noteUnlisted);
     }
 

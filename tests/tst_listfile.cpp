@@ -1,7 +1,7 @@
+#include "files/TextFileReader.h"
 #include "platform/MemoryBound.h"
 #include "platform/Paths.h"
 #include "platform/PosixIo.h"
-#include "files/TextFile.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
 #include "listfile/ListFile.h"

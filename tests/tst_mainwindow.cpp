@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -97,6 +98,7 @@ private slots:
     void fileUris_data();
     void fileUris();
     void droppedFilesMakeFreshList();
+    void filesDroppedFromExplorer();
     void dropsRefused_data();
     void dropsRefused();
 
@@ -1143,34 +1145,56 @@ void TestMainWindow::missingListOpenedShowsError()
 
 void TestMainWindow::fileUris_data()
 {
+    QTest::addColumn<PathStyle>("style");
     QTest::addColumn<QByteArray>("uri");
     QTest::addColumn<std::optional<QByteArray>>("path");
     const std::optional<QByteArray> none;
-    QTest::addRow("empty host") << QByteArray("file:///tmp/a.txt")
-                                << std::optional<QByteArray>("/tmp/a.txt");
-    QTest::addRow("localhost") << QByteArray("file://localhost/tmp/a")
-                               << std::optional<QByteArray>("/tmp/a");
-    QTest::addRow("no authority") << QByteArray("file:/tmp/a")
-                                  << std::optional<QByteArray>("/tmp/a");
-    QTest::addRow("scheme in capitals")
-        << QByteArray("FILE:///a") << std::optional<QByteArray>("/a");
-    QTest::addRow("escapes decoded to bytes") << QByteArray("file:///t/a%20b%23%25%FF%0A.txt")
-                                              << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
-    QTest::addRow("plus stays a plus")
-        << QByteArray("file:///t/a+b") << std::optional<QByteArray>("/t/a+b");
-    QTest::addRow("another host") << QByteArray("file://far.example/tmp/a") << none;
-    QTest::addRow("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
-    QTest::addRow("a zero byte") << QByteArray("file:///t/a%00b") << none;
-    QTest::addRow("no path") << QByteArray("file://") << none;
-    QTest::addRow("relative") << QByteArray("file:a.txt") << none;
-    QTest::addRow("scheme only in part") << QByteArray("fil") << none;
+    const auto posix = [](const char *name) -> QTestData & { return QTest::addRow("POSIX: %s", name) << PathStyle::Posix; };
+    const auto windows = [](const char *name) -> QTestData & { return QTest::addRow("Windows: %s", name) << PathStyle::Windows; };
+    posix("empty host") << QByteArray("file:///tmp/a.txt") << std::optional<QByteArray>("/tmp/a.txt");
+    posix("localhost") << QByteArray("file://localhost/tmp/a") << std::optional<QByteArray>("/tmp/a");
+    posix("no authority") << QByteArray("file:/tmp/a") << std::optional<QByteArray>("/tmp/a");
+    posix("scheme in capitals") << QByteArray("FILE:///a") << std::optional<QByteArray>("/a");
+    posix("escapes decoded to bytes") << QByteArray("file:///t/a%20b%23%25%FF%0A.txt")
+                                       << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
+    posix("plus stays a plus") << QByteArray("file:///t/a+b") << std::optional<QByteArray>("/t/a+b");
+    posix("a drive is a folder name") << QByteArray("file:///C:/data/a.txt")
+                                       << std::optional<QByteArray>("/C:/data/a.txt");
+    posix("another host") << QByteArray("file://far.example/tmp/a") << none;
+    posix("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
+    posix("a zero byte") << QByteArray("file:///t/a%00b") << none;
+    posix("no path") << QByteArray("file://") << none;
+    posix("relative") << QByteArray("file:a.txt") << none;
+    posix("scheme only in part") << QByteArray("fil") << none;
+
+    // As Explorer's drops reach Qt on Windows.
+    windows("a drive") << QByteArray("file:///C:/data/a.txt")
+                        << std::optional<QByteArray>("C:\\data\\a.txt");
+    windows("localhost, lower-case drive") << QByteArray("file://localhost/d:/x/y")
+                                            << std::optional<QByteArray>("d:\\x\\y");
+    windows("no authority") << QByteArray("file:/C:/a") << std::optional<QByteArray>("C:\\a");
+    windows("the older bar after the drive") << QByteArray("file:///C|/a")
+                                              << std::optional<QByteArray>("C:\\a");
+    windows("escapes decoded to UTF-8") << QByteArray("file:///C:/J%C3%BCrgen/%D1%84%20a%23.txt")
+                                         << std::optional<QByteArray>("C:\\J\xc3\xbcrgen\\\xd1\x84 a#.txt");
+    windows("a share") << QByteArray("file://server/share/dir/a.txt")
+                        << std::optional<QByteArray>("\\\\server\\share\\dir\\a.txt");
+    windows("a share, four slashes") << QByteArray("file:////server/share/a.txt")
+                                      << std::optional<QByteArray>("\\\\server\\share\\a.txt");
+    windows("a share without a file") << QByteArray("file://server/share") << none;
+    windows("no drive") << QByteArray("file:///data/a.txt") << none;
+    windows("a drive of two letters") << QByteArray("file:///CD:/a") << none;
+    windows("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
+    windows("a zero byte") << QByteArray("file:///C:/a%00b") << none;
+    windows("relative") << QByteArray("file:a.txt") << none;
 }
 
 void TestMainWindow::fileUris()
 {
+    QFETCH(PathStyle, style);
     QFETCH(QByteArray, uri);
     QFETCH(std::optional<QByteArray>, path);
-    QCOMPARE(LocalPathOfUri(uri), path);
+    QCOMPARE(LocalPathOfUri(uri, style), path);
 }
 
 namespace {
@@ -1253,6 +1277,41 @@ void TestMainWindow::droppedFilesMakeFreshList()
                                     {"", "", files[2]}}));
     QCOMPARE(m_fx->values.ListFileName, QByteArray("/lists/saved.fpt"));
     QVERIFY(m_fx->chooser.requests.isEmpty());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+#endif
+}
+
+void TestMainWindow::filesDroppedFromExplorer()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows case: Explorer's files as Qt hands them over");
+#else
+    QTemporaryDir dir;
+    const QString one = QDir::toNativeSeparators(dir.filePath(QStringLiteral("one.txt")));
+    const QString other = QDir::toNativeSeparators(dir.filePath(QStringLiteral("J\u00fcrgen \u0444 #1.txt")));
+    for (const QString &name : {one, other}) {
+        QFile file(name); // by its wide name: "\u0444" is outside the ANSI code page
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1") == 1);
+    }
+    QVERIFY(one.at(1) == QLatin1Char(':')); // a drive path, C:\...
+
+    // Explorer's files reach Qt as a list of file URIs: file:///C:/... .
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(other)});
+    QVERIFY(data.data(QStringLiteral("text/uri-list")).startsWith("file:///"));
+    const DropAnswer answer = dropOn(*m_window, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+
+    QVERIFY(answer.dropAccepted);
+    QCOMPARE(answer.dropAction, Qt::CopyAction);
+    // Listed as Select lists what Windows' dialog returns: the paths as Windows writes them.
+    QCOMPARE(gridRows(m_window->Cells()),
+             (QList<QByteArrayList>{{"Status", "Fingerprint", "File Name"},
+                                    {"", "", pathFromText(one)},
+                                    {"", "", pathFromText(other)}}));
+    m_window->GenerateFingerprints1Click();
+    for (int row : {1, 2})
+        QCOMPARE(m_window->Cells().Cells(FingerprintColumn, row),
+                 QByteArray("C4:CA:42:38:A0:B9:23:82:0D:CC:50:9A:6F:75:84:9B"));
     QVERIFY(m_fx->errorBox.shown.isEmpty());
 #endif
 }

@@ -2,7 +2,9 @@
 #include "platform/Paths.h"
 #include "platform/PosixIo.h"
 #include "files/InputFile.h"
-#include "files/TextFile.h"
+#include "files/SideFiles.h"
+#include "files/TextFileReader.h"
+#include "files/TextFileWriter.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 

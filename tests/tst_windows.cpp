@@ -1,10 +1,10 @@
 // What only the Windows build meets: backslash and drive paths, the read-only attribute, hard
 // links, names outside the ANSI code page, list names in the ANSI code page, file identity, and
 // the real registry.
+#include "files/TextFileWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
-#include "files/TextFile.h"
 #include "listfile/ListFile.h"
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"

@@ -1,9 +1,9 @@
 #include "winapi/Registry.h"
 
 #include "files/ByteText.h"
+#include "files/TextFileWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "files/TextFile.h"
 #include "winapi/RegeditText.h"
 #include "winapi/StartupFile.h"
 

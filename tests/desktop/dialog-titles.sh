@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The titles of the program's dialogs as the window manager shows them (run it inside
 # scripts/desktop.sh): each dialog is opened from the menu bar with the keys a user presses, and
-# its _NET_WM_NAME must be its own title, with nothing that Qt or anything else appends.
+# its _NET_WM_NAME must be its own title, with nothing that Qt or anything else appends; it must
+# be owned by the main window (WM_TRANSIENT_FOR) and stay above it when the main window is
+# activated.
 #
 #     dialog-titles.sh QUORVID TITLE     (TITLE: the main window's caption, "Quorvid 3.4")
 set -euo pipefail
@@ -45,6 +47,7 @@ mainWindow() {
     return 1
 }
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+ownerOf() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p'; }
 
 main=
 for _ in $(seq 300); do
@@ -77,7 +80,13 @@ check() { # menu key, item key, expected title, key that closes the dialog
         sleep 0.1
     done
     [[ $(nameOf "$w") == "\"$3\"" ]] || fail "the window manager shows $(nameOf "$w") for \"$3\""
-    echo "alt+$1 $2: $(nameOf "$w")"
+    # Owned by the main window, so that it stays above it: the main window activated (a click
+    # on it, the task bar) leaves the dialog on top, where the user can still reach it.
+    [[ $(ownerOf "$w") == "$main" ]] || fail "\"$3\" is not owned by the main window (WM_TRANSIENT_FOR: $(ownerOf "$w"))"
+    xdotool windowactivate "$main" 2>/dev/null || true
+    sleep 0.5
+    [[ $(stacking | awk '{print $NF}') == "$w" ]] || fail "\"$3\" fell behind the main window"
+    echo "alt+$1 $2: $(nameOf "$w"), owned by the main window"
     xdotool key "$4"
     for _ in $(seq 100); do
         dialog >/dev/null || return 0
@@ -90,4 +99,4 @@ check f e "Add Files To List" Escape
 check f l "Load Files From List" Escape
 check f a "Save List As" Escape
 check h a "About $title" Return
-echo "every dialog's title bar shows its own title alone"
+echo "every dialog's title bar shows its own title alone, and every dialog stays above its owner"

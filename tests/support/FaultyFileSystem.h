@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/TextFile.h"
+#include "files/InOutError.h"
 
 #include <QByteArrayList>
 

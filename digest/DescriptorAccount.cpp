@@ -1,0 +1,7 @@
+#include "digest/DescriptorAccount.h"
+
+DescriptorAccount &DescriptorAccount::process()
+{
+    static DescriptorAccount account;
+    return account;
+}

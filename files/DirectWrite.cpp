@@ -1,0 +1,7 @@
+#include "files/DirectWrite.h"
+
+void DirectWrite::commit()
+{
+    flush();
+    close();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The failure of a text-file operation. ErrorCode() is the errno value behind it; the message is
+// the one the error box shows (before its ".").
+class EInOutError : public Exception
+{
+public:
+    // folderExists decides what ENOENT means: the file is missing, or the folder it lies in.
+    EInOutError(int errorCode, bool folderExists);
+
+    int ErrorCode() const noexcept { return m_errorCode; }
+
+    // "File not found", "Invalid filename", "Too many open files", "File access denied" or
+    // "I/O error n".
+    static QString messageFor(int errorCode, bool folderExists);
+
+private:
+    int m_errorCode;
+};
+
+// A character device other than a terminal (/dev/zero, /dev/urandom, ...) given as a text file
+// to read: its text would never end. It reads as a file the user may not open ("File access
+// denied"), as a folder in a file's place does.
+class CharacterDeviceRefused : public EInOutError
+{
+public:
+    CharacterDeviceRefused();
+    // What the command line says of it.
+    static constexpr char Reason[] = "a character device, not a list file";
+};
+
+// Throws the EInOutError of a call on path that failed with errorCode.
+[[noreturn]] void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs);
