@@ -2,18 +2,18 @@
 
 #include "check/Digesting.h"
 #include "check/FolderTree.h"
-#include "platform/Interrupts.h"
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Output.h"
 #include "check/StandardInput.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 #include "listfile/ListFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "rows/ListRows.h"
 
 #include <algorithm>
@@ -92,8 +92,8 @@ std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
 struct NewList
 {
     QByteArray path;
-    bool toOutput = false;              // "-": the list goes to standard output
-    QByteArray folder;                  // its folder, empty for the current one
+    bool toOutput = false; // "-": the list goes to standard output
+    QByteArray folder;     // its folder, empty for the current one
     std::optional<FileIdentity> folderId;
     std::optional<FileIdentity> selfId; // the list itself, when it exists already
 };
@@ -135,12 +135,11 @@ QByteArray namePrefixOf(FileSystem &fs, const NewList &list, const QByteArray &f
 {
     if (list.folderId && *list.folderId == identityOf(status))
         return {};
-    const QByteArray top = fs.resolveLinks(list.folder.isEmpty() ? QByteArrayLiteral(".")
-                                                                 : list.folder);
+    const QByteArray top =
+        fs.resolveLinks(list.folder.isEmpty() ? QByteArrayLiteral(".") : list.folder);
     const QByteArray below = fs.resolveLinks(folder);
     const qsizetype start = endsInSeparator(top) ? top.size() : top.size() + 1;
-    if (below.size() > start && below.startsWith(top) &&
-        nameStart(below.left(start)) == start)
+    if (below.size() > start && below.startsWith(top) && nameStart(below.left(start)) == start)
         return below.mid(start) + '/';
     return endsInSeparator(folder) ? folder : folder + '/';
 }
@@ -269,8 +268,8 @@ QByteArray skippedNotice(const std::vector<QByteArray> &skipped, bool md5sum)
 {
     constexpr size_t Named = 5;
     QByteArray text = QByteArray::number(qsizetype(skipped.size())) +
-                      (skipped.size() == 1 ? " sub-folder" : " sub-folders") +
-                      " left out, which " + (md5sum ? "-r" : "--md5sum -r") + " takes in: ";
+                      (skipped.size() == 1 ? " sub-folder" : " sub-folders") + " left out, which " +
+                      (md5sum ? "-r" : "--md5sum -r") + " takes in: ";
     for (size_t i = 0; i < std::min(skipped.size(), Named); ++i)
         text += (i ? ", " : "") + skipped[i];
     if (skipped.size() > Named)
@@ -350,8 +349,7 @@ int createList(const Options &options)
 
     bool listNamed = false;
     std::vector<QByteArray> skipped;
-    const std::vector<Part> parts =
-        partsOfOperands(options, fs, list, refuse, listNamed, skipped);
+    const std::vector<Part> parts = partsOfOperands(options, fs, list, refuse, listNamed, skipped);
     if (failed)
         return notWritten();
     if (listNamed && !options.quiet)
@@ -435,8 +433,8 @@ int createList(const Options &options)
                 if (!options.quiet)
                     message(folder, QStringLiteral("left out: on another file system (-x)"));
             };
-            FolderTree tree(fs, top.path, top.status,
-                            {options.followLinks, options.oneFileSystem}, events);
+            FolderTree tree(fs, top.path, top.status, {options.followLinks, options.oneFileSystem},
+                            events);
             FolderTree::File file;
             while (tree.next(file)) {
                 if (list.selfId && *list.selfId == FileIdentity{file.device, file.node})

@@ -92,9 +92,10 @@ void TestFolderTree::initTestCase()
     for (const char *name : {"b file", "a-b", "a/c", "a/d/e\nf", "a/d/g h/i", "a0", "x/y/z"})
         writeFile(m_top + '/' + name, name);
     QVERIFY(QDir().mkpath(QFile::decodeName(m_top + "/empty")));
-    for (const auto &[target, link] :
-         {std::pair{"a0", "link to file"}, {"a", "link to folder"}, {"nowhere", "dangling"},
-          {"../..", "a/d/up"}}) {
+    for (const auto &[target, link] : {std::pair{"a0", "link to file"},
+                                       {"a", "link to folder"},
+                                       {"nowhere", "dangling"},
+                                       {"../..", "a/d/up"}}) {
         QCOMPARE(::symlink(target, (m_top + '/' + link).constData()), 0);
     }
     QCOMPARE(::mkfifo((m_top + "/fifo").constData(), 0600), 0);
@@ -107,8 +108,7 @@ void TestFolderTree::listsWhatFindLists_data()
     QTest::addRow("links left out") << false << QByteArrayList{};
     // find -L says the same of the loop, on its standard error.
     QTest::addRow("links followed")
-        << true
-        << QByteArrayList{"loop a/d/up", "loop link to folder/d/up"};
+        << true << QByteArrayList{"loop a/d/up", "loop link to folder/d/up"};
 }
 
 void TestFolderTree::listsWhatFindLists()
@@ -116,9 +116,9 @@ void TestFolderTree::listsWhatFindLists()
     QFETCH(bool, followLinks);
     QFETCH(QByteArrayList, events);
     const Walked walked = walk(systemFileSystem(), m_top, {followLinks, false});
-    const QByteArrayList expected =
-        followLinks ? found({QStringLiteral("-L"), QFile::decodeName(m_top)})
-                    : found({QFile::decodeName(m_top)});
+    const QByteArrayList expected = followLinks
+                                        ? found({QStringLiteral("-L"), QFile::decodeName(m_top)})
+                                        : found({QFile::decodeName(m_top)});
     QVERIFY(expected.size() >= 7);
     QCOMPARE(walked.files, expected);
     QCOMPARE(walked.events, events);
