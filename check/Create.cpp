@@ -5,6 +5,7 @@
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Output.h"
+#include "check/ShownName.h"
 #include "check/StandardInput.h"
 #include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
@@ -152,13 +153,14 @@ std::vector<Part> partsOfOperands(const Options &options, FileSystem &fs, const 
                                   const Refusal &refuse, bool &listNamed,
                                   std::vector<QByteArray> &skipped)
 {
-    const QByteArray shownFolder = list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder;
+    const QByteArray shownFolder =
+        shownPath(list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder);
     // The list keeps bare names and Load looks for them beside the list, so with our format a
     // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
     const QString elsewhere =
         QStringLiteral("not in the list's folder %1: a list keeps only the bare name of a file, "
                        "and finds the file beside the list")
-            .arg(QString::fromLocal8Bit(shownFolder));
+            .arg(QString::fromUtf8(shownFolder));
     const QString subFolder =
         QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
                        "never those of its sub-folders");
@@ -271,7 +273,7 @@ QByteArray skippedNotice(const std::vector<QByteArray> &skipped, bool md5sum)
                       (skipped.size() == 1 ? " sub-folder" : " sub-folders") + " left out, which " +
                       (md5sum ? "-r" : "--md5sum -r") + " takes in: ";
     for (size_t i = 0; i < std::min(skipped.size(), Named); ++i)
-        text += (i ? ", " : "") + skipped[i];
+        text += (i ? ", " : "") + shownPath(skipped[i]);
     if (skipped.size() > Named)
         text += " and " + QByteArray::number(qsizetype(skipped.size() - Named)) + " more";
     return text;
@@ -343,7 +345,8 @@ int createList(const Options &options)
     }
     bool anyWritten = false; // to standard output, before a refusal
     const auto notWritten = [&] {
-        message(list.path + (anyWritten ? ": incomplete" : ": not written"));
+        message(list.path, anyWritten ? QByteArrayLiteral("incomplete")
+                                      : QByteArrayLiteral("not written"));
         return 2;
     };
 
@@ -353,7 +356,8 @@ int createList(const Options &options)
     if (failed)
         return notWritten();
     if (listNamed && !options.quiet)
-        message(list.path + ": left out of itself: a list never holds its own fingerprint");
+        message(list.path,
+                QByteArrayLiteral("left out of itself: a list never holds its own fingerprint"));
     if (!skipped.empty() && !options.quiet)
         message(skippedNotice(skipped, options.md5sum));
 
@@ -458,8 +462,8 @@ int createList(const Options &options)
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(count) + (count == 1 ? " file" : " files") +
-                                   " in " + list.path + '\n';
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+                                   " in " + shownPath(list.path) + '\n';
+        writeError(summary);
     }
     return 0;
 }

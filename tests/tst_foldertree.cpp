@@ -10,8 +10,10 @@
 
 #include <cerrno>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -47,6 +49,7 @@ Walked walk(FileSystem &fs, const QByteArray &top, FolderTree::Walk how)
     return walked;
 }
 
+#ifndef Q_OS_WIN
 // What find lists: its regular files, in the byte order of their paths.
 QByteArrayList found(const QStringList &arguments)
 {
@@ -63,6 +66,7 @@ QByteArrayList found(const QStringList &arguments)
     files.removeLast(); // after the last NUL
     return files;
 }
+#endif
 
 } // namespace
 
@@ -88,6 +92,7 @@ private:
 void TestFolderTree::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+#ifndef Q_OS_WIN
     m_top = QFile::encodeName(m_dir.path()) + "/top";
     for (const char *name : {"b file", "a-b", "a/c", "a/d/e\nf", "a/d/g h/i", "a0", "x/y/z"})
         writeFile(m_top + '/' + name, name);
@@ -99,6 +104,7 @@ void TestFolderTree::initTestCase()
         QCOMPARE(::symlink(target, (m_top + '/' + link).constData()), 0);
     }
     QCOMPARE(::mkfifo((m_top + "/fifo").constData(), 0600), 0);
+#endif
 }
 
 void TestFolderTree::listsWhatFindLists_data()
@@ -113,6 +119,9 @@ void TestFolderTree::listsWhatFindLists_data()
 
 void TestFolderTree::listsWhatFindLists()
 {
+#ifdef Q_OS_WIN
+    QSKIP("find is a Linux program here, and the tree holds symbolic links and a FIFO");
+#else
     QFETCH(bool, followLinks);
     QFETCH(QByteArrayList, events);
     const Walked walked = walk(systemFileSystem(), m_top, {followLinks, false});
@@ -122,6 +131,7 @@ void TestFolderTree::listsWhatFindLists()
     QVERIFY(expected.size() >= 7);
     QCOMPARE(walked.files, expected);
     QCOMPARE(walked.events, events);
+#endif
 }
 
 void TestFolderTree::foldersItCannotEnter_data()
