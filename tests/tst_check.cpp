@@ -1974,9 +1974,9 @@ void TestCheck::createTreeInOurFormat()
     if (status != 0)
         writeFile(path("sub/deeper.txt"), "below");
     for (QByteArray &arg : args)
-        arg.replace("DIR", m_folder);
+        arg = withFolder(arg);
     const Run run = check(QByteArrayList{"--create", "-r"} + args);
-    QCOMPARE(run.err, QByteArray(err).replace("DIR", m_folder));
+    QCOMPARE(run.err, withFolder(err));
     QCOMPARE(run.status, status);
     QCOMPARE(readFile(path("week.fpt")), list);
 }
