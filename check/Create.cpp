@@ -370,13 +370,16 @@ int createList(const Options &options)
             break;
         }
         files += qint64(part.files.size());
-        bytes += progressBytes(options, part.files);
+        if (progressShown(options)) {
+            for (const QByteArray &path : part.files)
+                bytes += fileSizeOf(path);
+        }
     }
 
     qint64 count = 0;
     try {
         ListOutput output(list);
-        BatchDigest digest(options, files, bytes);
+        DigestRuns digest(options, files, bytes);
         std::vector<QByteArray> paths;
         std::vector<QByteArray> names; // md5sum's, where they are not the paths
         auto flush = [&] {

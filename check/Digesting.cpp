@@ -6,10 +6,10 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessorCount.h"
+#include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -21,21 +21,10 @@ int jobsOf(const Options &options)
     return options.jobs > 0 ? options.jobs : processorCount();
 }
 
-bool progressShown(const Options &options)
-{
-    return options.progress && Console::isTerminal(Console::Stream::Error);
-}
-
-qint64 sizeOf(const QByteArray &path)
-{
-    FileSystem::Status info;
-    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
-}
-
 } // namespace
 
 Shortage::Shortage(const QByteArray &path, int error)
-    : std::runtime_error((shownPath(path) + ": " + std::strerror(error)).toStdString())
+    : std::runtime_error((shownPath(path) + ": " + systemErrorText(error).toLocal8Bit()).toStdString())
 {}
 
 void endOnShortage(const QByteArray &path, const FileDigest &result)
@@ -46,38 +35,35 @@ void endOnShortage(const QByteArray &path, const FileDigest &result)
         throw Shortage(path, result.systemError);
 }
 
-void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
-                        const ResultDone &done)
+bool progressShown(const Options &options)
 {
-    BatchDigest(options, qint64(paths.size()), progressBytes(options, paths)).digest(paths, done);
+    return options.progress && Console::isTerminal(Console::Stream::Error);
 }
 
-qint64 progressBytes(const Options &options, const std::vector<QByteArray> &paths)
+qint64 fileSizeOf(const QByteArray &path)
 {
-    qint64 total = 0;
-    if (progressShown(options)) {
-        for (const QByteArray &path : paths)
-            total += sizeOf(path);
-    }
-    return total;
+    FileSystem::Status info;
+    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
 }
 
-BatchDigest::BatchDigest(const Options &options, qint64 files, qint64 bytes)
-    : m_options(options), m_shown(progressShown(options)), m_progress(m_shown, files, bytes)
-{}
-
-void BatchDigest::digest(const std::vector<QByteArray> &paths, const ResultDone &done)
+DigestRuns::DigestRuns(const Options &options, qint64 files, qint64 bytes)
+    : m_shown(progressShown(options)), m_progress(m_shown, files, bytes)
 {
-    DigestOptions digest;
-    digest.threads = jobsOf(m_options);
-    digest.threadsRequired = m_options.jobsGiven;
-    digest.interval = WaitMs;
+    m_digest.threads = jobsOf(options);
+    m_digest.threadsRequired = options.jobsGiven;
+    m_digest.interval = WaitMs;
+    // Without a line to show, nothing waits for progress: with one thread the calling thread
+    // digests the files itself.
     if (m_shown) {
-        digest.waiting = [this] {
+        m_digest.waiting = [this] {
             m_progress.update(m_filesDone, m_bytesRead.load(std::memory_order_relaxed));
         };
-        digest.bytesRead = &m_bytesRead;
+        m_digest.bytesRead = &m_bytesRead;
     }
+}
+
+void DigestRuns::digest(const std::vector<QByteArray> &paths, const ResultDone &done)
+{
     digestInOrder(
         paths,
         [&](qsizetype i, const FileDigest &result) {
@@ -86,5 +72,17 @@ void BatchDigest::digest(const std::vector<QByteArray> &paths, const ResultDone 
             done(i, result);
             ++m_filesDone;
         },
-        digest);
+        m_digest);
+}
+
+void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
+                        const ResultDone &done)
+{
+    qint64 total = 0;
+    if (progressShown(options)) {
+        for (const QByteArray &path : paths)
+            total += fileSizeOf(path);
+    }
+    DigestRuns runs(options, qint64(paths.size()), total);
+    runs.digest(paths, done);
 }

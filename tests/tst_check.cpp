@@ -34,6 +34,9 @@
 #include <sys/wait.h>
 #endif
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 Q_DECLARE_METATYPE(PathStyle)
 
@@ -409,6 +412,8 @@ private slots:
     void md5sumLinesNotInFormatAreNotChecked();
 
     void sameResultsWhateverTheThreads();
+    void sameResultsWhateverTheWindow_data();
+    void sameResultsWhateverTheWindow();
     void interruptLeavesNothing_data();
     void interruptLeavesNothing();
     void progressOnlyOnTerminal();
@@ -432,6 +437,7 @@ private slots:
     void createTreeInOurFormat_data();
     void createTreeInOurFormat();
     void createTreeRefusesAnUnreadableFolder();
+    void unreadableFileReasonAsTheWindowSaysIt();
 
 private:
     QByteArray path(const QByteArray &name) const { return typed(m_folder + '/' + name); }
@@ -717,8 +723,32 @@ void TestCheck::helpAndVersion()
     for (const char *option : {"--create", "--md5sum", "--jobs", "--quiet", "--no-progress"})
         QVERIFY2(help.out.contains(option), option);
     QCOMPARE(help.status, 0);
+    // Each system's own words for how the program is stopped.
+#ifdef Q_OS_WIN
+    QVERIFY2(help.out.contains("Ctrl+C") && !help.out.contains("signal"), help.out);
+#else
+    QVERIFY2(help.out.contains("signal"), help.out);
+#endif
 
-    // The manual page describes the options that --help lists, no more and no fewer.
+    // The manual that ships with the program describes every option --help names (a manual
+    // page writes "-" as "\-").
+    const QByteArray manual = readFile(QByteArray(QUORVID_CHECK_MANUAL));
+    static const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]+"));
+    for (const QRegularExpressionMatch &match :
+         longOption.globalMatch(QString::fromUtf8(help.out))) {
+        QByteArray option = match.captured().toUtf8();
+#ifndef Q_OS_WIN
+        option.replace("-", "\\-");
+#endif
+        QVERIFY2(manual.contains(option), option);
+    }
+#ifdef Q_OS_WIN
+    for (const char *words : {"Ctrl+C", "\"*\"", "console", "sub/x.txt", "UTF-8"})
+        QVERIFY2(manual.contains(words), words);
+#endif
+
+#ifndef Q_OS_WIN
+    // The manual page's entries are the options that --help lists, no more and no fewer.
     QSet<QString> helped;
     static const QRegularExpression helpEntry(QStringLiteral("^  (?:(-\\w), )?\\s*(--[a-z0-9-]+)"),
                                               QRegularExpression::MultilineOption);
@@ -729,7 +759,7 @@ void TestCheck::helpAndVersion()
     }
     QSet<QString> described;
     const QStringList page =
-        QString::fromUtf8(readFile(QByteArray(QUORVID_CHECK_MANPAGE))).split(QLatin1Char('\n'));
+        QString::fromUtf8(manual).split(QLatin1Char('\n'));
     static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-zA-Z][a-z0-9-]*"));
     for (qsizetype i = 1; i < page.size(); ++i) {
         if (page[i - 1] != QLatin1String(".TP"))
@@ -744,6 +774,7 @@ void TestCheck::helpAndVersion()
     }
     QVERIFY(helped.contains(QStringLiteral("--recursive")));
     QCOMPARE(described, helped);
+#endif
 
     const Run version = check({"--version"});
     QCOMPARE(version.out, QByteArray("quorvid-check (") + Identity::ProductName + ") " +
@@ -1202,6 +1233,76 @@ void TestCheck::md5sumLinesNotInFormatAreNotChecked()
                       "quorvid-check: sums.md5: line 4 is not a line of md5sum's format\n" +
                           summary(2, 0, 3));
     QCOMPARE(run.status, 1);
+}
+
+void TestCheck::sameResultsWhateverTheWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray ours = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+e.txt\r\n"
+                            "+gone.txt\r\n"
+                            "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E+e.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n";
+    const QByteArray sums = "5d41402abc4b2a76b9719d911017c592  a.txt\n"
+                            "not a line\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt\n"
+                            "\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  gone.txt\n"
+                            "5d41402abc4b2a76b9719d911017c592  e.txt\n"
+                            "# a comment\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt";
+    QTest::addRow("our lists, one empty, one missing")
+        << QByteArrayList{"one.fpt", "empty.fpt", "missing.fpt", "two.fpt"} << ours;
+    QTest::addRow("our lists, missing files ignored")
+        << QByteArrayList{"--ignore-missing", "one.fpt", "two.fpt"} << ours;
+    QTest::addRow("our list and standard input") << QByteArrayList{"one.fpt", "-", "two.fpt"}
+                                                 << ours;
+    QTest::addRow("md5sum lists") << QByteArrayList{"--md5sum", "one.md5", "missing.md5", "two.md5"}
+                                  << sums;
+    QTest::addRow("md5sum lists and standard input, quiet")
+        << QByteArrayList{"--md5sum", "--quiet", "one.md5", "-", "two.md5"} << sums;
+    QTest::addRow("md5sum lists, missing files ignored")
+        << QByteArrayList{"--md5sum", "--ignore-missing", "one.md5", "two.md5"} << sums;
+}
+
+// Rows are read ahead of the digests through a window and dropped once their lines are out:
+// wherever its edges fall (within a list, at a list's end, at a list read once from standard
+// input), the lines, the messages, their order and the status are those of a window that holds
+// every row.
+void TestCheck::sameResultsWhateverTheWindow()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, input);
+    const QByteArray ours = input.startsWith("5D") ? input : QByteArray();
+    writeFile(path("one.fpt"), ours.isEmpty() ? QByteArray() : ours);
+    writeFile(path("two.fpt"), ours.isEmpty() ? QByteArray() : ours + ours.left(ours.indexOf('\n') + 1));
+    writeFile(path("empty.fpt"), "");
+    const QByteArray sums = ours.isEmpty() ? input : QByteArray();
+    writeFile(path("one.md5"), sums);
+    writeFile(path("two.md5"), "d41d8cd98f00b204e9800998ecf8427e  e.txt\n" + sums);
+
+    auto run = [&](const QByteArray &window) {
+        QProcess process;
+        process.setProgram(QString::fromUtf8(QUORVID_CHECK));
+        process.setArguments(argumentsOf(QByteArrayList{"-j", "3"} + args));
+        process.setWorkingDirectory(QFile::decodeName(m_folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("QUORVID_CHECK_WINDOW"), QString::fromLatin1(window));
+        process.setProcessEnvironment(env);
+        process.start();
+        return finished(process, input, 120000);
+    };
+    const Run whole = run("1000000");
+    QVERIFY2(whole.status == 1 || whole.status == 2, whole.err.constData());
+    QVERIFY(whole.err.endsWith(" not checked\n") || args.contains("--quiet"));
+    for (const QByteArray window : {"1", "2", "3", "4", "5", "7"}) {
+        const Run windowed = run(window);
+        QCOMPARE(windowed.out, whole.out);
+        QCOMPARE(windowed.err, whole.err);
+        QCOMPARE(windowed.status, whole.status);
+    }
 }
 
 void TestCheck::sameResultsWhateverTheThreads()
@@ -2004,6 +2105,41 @@ void TestCheck::createTreeRefusesAnUnreadableFolder()
     QCOMPARE(run.status, 2);
     QCOMPARE(::chmod(path("tree/locked").constData(), 0700), 0);
 #endif
+}
+
+void TestCheck::unreadableFileReasonAsTheWindowSaysIt()
+{
+    // A file that the system refuses for a reason of its own: the NOK line and the window's tip
+    // after Verify give the same words, on Windows for Windows' own codes too.
+    const QByteArray file = path("held.txt");
+#ifdef Q_OS_WIN
+    // Held open without sharing: every other open gets ERROR_SHARING_VIOLATION, which has no
+    // errno of its own.
+    writeFile(file, "x");
+    const std::wstring wide = QFile::decodeName(file).toStdWString();
+    const HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([held] { ::CloseHandle(held); });
+#else
+    QCOMPARE(::symlink(file.constData(), file.constData()), 0); // a loop: ELOOP
+#endif
+    writeFile(path("list.fpt"), "AA+held.txt\r\n");
+    const Run run = check({"list.fpt"}, m_folder);
+    const QByteArray prefix = "NOK held.txt: the file cannot be read: ";
+    QVERIFY2(run.out.startsWith(prefix), run.out.constData());
+    const QString reason = QString::fromUtf8(run.out.mid(prefix.size()).trimmed());
+    QVERIFY2(!reason.isEmpty() && !reason.startsWith(QStringLiteral("Unknown error")),
+             run.out.constData());
+
+    CellStore cells;
+    cells.SetRowCount(2);
+    cells.SetCells(FingerprintColumn, 1, "AA");
+    cells.SetCells(FileNameColumn, 1, file);
+    VerifyFingerprints(cells, [](int) {});
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(1), QStringLiteral("At the last Verify: the file could not be read: ") +
+                                     reason);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)
