@@ -7,6 +7,7 @@
 #include "check/Output.h"
 #include "check/ShownName.h"
 #include "check/StandardInput.h"
+#include "files/SideFiles.h"
 #include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
@@ -97,9 +98,16 @@ struct NewList
     QByteArray folder;     // its folder, empty for the current one
     std::optional<FileIdentity> folderId;
     std::optional<FileIdentity> selfId; // the list itself, when it exists already
+    QByteArray resolved;                // its path with its links resolved
 };
 
 using Refusal = std::function<void(const QByteArray &path, const QString &why)>;
+
+// A file of the list's folder that a save of the list keeps beside it.
+bool isSideFile(const NewList &list, const QByteArray &path)
+{
+    return !list.toOutput && SideFiles::isSideFileName(list.resolved, path.mid(nameStart(path)));
+}
 
 QString systemWords(int error)
 {
@@ -225,7 +233,8 @@ std::vector<Part> partsOfOperands(const Options &options, FileSystem &fs, const 
                     refuse(file.path, treeNeedsMd5sum);
                     break; // one is enough to tell
                 }
-                if (!(list.selfId && *list.selfId == FileIdentity{file.device, file.node}))
+                if (!(list.selfId && *list.selfId == FileIdentity{file.device, file.node}) &&
+                    !isSideFile(list, file.path))
                     files().push_back(std::move(file.path));
             }
             continue;
@@ -239,8 +248,12 @@ std::vector<Part> partsOfOperands(const Options &options, FileSystem &fs, const 
             int error = 0;
             std::vector<QByteArray> withoutText;
             for (QByteArray &path :
-                 regularFilesIn(fs, operand, list.selfId, error, withoutText, skipped))
+                 regularFilesIn(fs, operand, list.selfId, error, withoutText, skipped)) {
+                // Nor its side files: a temporary of a save, the copy an unfinished one left.
+                if (isSideFile(list, path))
+                    continue;
                 files().push_back(std::move(path));
+            }
             for (const QByteArray &name : withoutText)
                 refuse(operand + '/' + name, NoUtf8Name);
             if (error)
@@ -332,8 +345,10 @@ int createList(const Options &options)
     list.folder = list.toOutput ? QByteArray() : folderOf(list.path);
     int folderError = 0;
     list.folderId = identityOf(fs, list.folder, folderError);
-    if (!list.toOutput)
+    if (!list.toOutput) {
         list.selfId = identityOf(fs, list.path);
+        list.resolved = fs.resolveLinks(list.path);
+    }
     bool failed = false;
     const Refusal refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
@@ -345,8 +360,8 @@ int createList(const Options &options)
     }
     bool anyWritten = false; // to standard output, before a refusal
     const auto notWritten = [&] {
-        message(list.path, anyWritten ? QByteArrayLiteral("incomplete")
-                                      : QByteArrayLiteral("not written"));
+        message(list.path,
+                anyWritten ? QByteArrayLiteral("incomplete") : QByteArrayLiteral("not written"));
         return 2;
     };
 
@@ -446,6 +461,10 @@ int createList(const Options &options)
             while (tree.next(file)) {
                 if (list.selfId && *list.selfId == FileIdentity{file.device, file.node})
                     continue;
+                // The side files of the list lie beside it, in the top folder.
+                if (top.namePrefix.isEmpty() && nameStart(file.path) == file.nameStart &&
+                    isSideFile(list, file.path))
+                    continue;
                 names.push_back(top.namePrefix + file.path.mid(file.nameStart));
                 paths.push_back(std::move(file.path));
                 if (paths.size() == BatchFiles)
@@ -460,8 +479,26 @@ int createList(const Options &options)
             return notWritten();
         output.commit();
     } catch (const Exception &e) {
-        message(list.path, systemMessage(e));
+        message(list.path, systemMessageText(e));
         return 2;
+    }
+    // The new list is whole; what earlier saves that did not finish kept of the old one stays
+    // until the user removes it.
+    if (!list.toOutput) {
+        CommandLineFileSystem listFs;
+        QByteArrayList copies = unfinishedSaveCopies(list.path, listFs);
+        for (QByteArray &copy : copies)
+            copy = shownPath(copy);
+        if (copies.size() == 1)
+            message(list.path, "an earlier save of this list did not finish; the list as it was "
+                               "before it is still in " +
+                                   copies.front() +
+                                   " (delete that file once you no longer need it)");
+        else if (copies.size() > 1)
+            message(list.path, "earlier saves of this list did not finish; the list as it was "
+                               "before each of them is still in " +
+                                   copies.join(", ") +
+                                   " (delete those files once you no longer need them)");
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(count) + (count == 1 ? " file" : " files") +
