@@ -5,14 +5,13 @@
 #include "platform/Beeper.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
+#include "platform/ParentConsole.h"
 #include "platform/ProgramPath.h"
 #include "platform/Shell.h"
 #include "platform/Sleeper.h"
 #include "winapi/Registry.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 namespace {
 
@@ -24,19 +23,18 @@ QList<QByteArray> argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
-void print(std::FILE *stream, const QByteArray &text)
+void print(StarterStream stream, const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
-    std::fflush(stream);
+    writeForStarter(stream, text); // a window program started from a command prompt answers there
 }
 
 // --help and --version print and end the run; they need no display.
 bool answered(const CommandLine &line)
 {
     if (line.action == CommandLine::Help)
-        print(stdout, HelpText());
+        print(StarterStream::Output, HelpText());
     else if (line.action == CommandLine::Version)
-        print(stdout, VersionText());
+        print(StarterStream::Output, VersionText());
     return line.action != CommandLine::Start;
 }
 
@@ -56,7 +54,7 @@ int main(int argc, char *argv[])
     if (answered(line))
         return 0;
     if (!line.fault.isEmpty())
-        print(stderr, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
+        print(StarterStream::Error, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
 
     FileSystem &fileSystem = systemFileSystem();
     const std::unique_ptr<FileChooser> chooser = systemFileChooser(fileSystem);
