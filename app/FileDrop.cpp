@@ -3,7 +3,6 @@
 #include "platform/FileSystem.h"
 
 #include <QMimeData>
-#include <QOperatingSystemVersion>
 #include <QSysInfo>
 
 #include <cctype>
@@ -29,17 +28,6 @@ bool isLocalHost(const QByteArray &host)
     return host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0 ||
            host.compare(QSysInfo::machineHostName().toUtf8(), Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
-
-PathStyle systemPathStyle()
-{
-    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
-               ? PathStyle::Windows
-               : PathStyle::Posix;
-}
-
-namespace {
 
 // A Windows path from the path of a file URI, "/C:/data/a.txt" (or the older "/C|/data"):
 // the drive first, backslashes between the names.

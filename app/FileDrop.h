@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PathText.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -8,13 +10,6 @@
 class FileSystem;
 class QMimeData;
 
-// How a system writes the paths that file URIs name.
-enum class PathStyle {
-    Posix,   // /data/a.txt
-    Windows, // C:\data\a.txt, and \\server\share\a.txt for a file on another machine
-};
-// The style of the system the program runs on.
-PathStyle systemPathStyle();
 
 // The path that a file URI names (file:///path, file://localhost/path, file:/path), its escapes
 // decoded to the path bytes, as the system of that style writes it; nothing for another scheme,

@@ -5,6 +5,7 @@
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Output.h"
+#include "check/ShownName.h"
 #include "check/StandardInput.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -121,13 +122,14 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
                                         const NewList &list, const Refusal &refuse,
                                         bool &listNamed)
 {
-    const QByteArray shownFolder = list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder;
+    const QByteArray shownFolder =
+        shownPath(list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder);
     // The list keeps bare names and Load looks for them beside the list, so with our format a
     // file from elsewhere would be lost; md5sum's names are paths and may lie anywhere.
     const QString elsewhere =
         QStringLiteral("not in the list's folder %1: a list keeps only the bare name of a file, "
                        "and finds the file beside the list")
-            .arg(QString::fromLocal8Bit(shownFolder));
+            .arg(QString::fromUtf8(shownFolder));
     const QString subFolder =
         QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
                        "never those of its sub-folders");
@@ -243,11 +245,12 @@ int createList(const Options &options)
     bool listNamed = false;
     const std::vector<QByteArray> paths = filesOfOperands(options, fs, list, refuse, listNamed);
     if (failed) {
-        message(list.path + ": not written");
+        message(list.path, QByteArrayLiteral("not written"));
         return 2;
     }
     if (listNamed && !options.quiet)
-        message(list.path + ": left out of itself: a list never holds its own fingerprint");
+        message(list.path,
+                QByteArrayLiteral("left out of itself: a list never holds its own fingerprint"));
 
     std::vector<TMD5Digest> digests(paths.size());
     digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
@@ -258,7 +261,7 @@ int createList(const Options &options)
             refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));
     });
     if (failed) {
-        message(list.path + ": not written");
+        message(list.path, QByteArrayLiteral("not written"));
         return 2;
     }
 
@@ -270,9 +273,9 @@ int createList(const Options &options)
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +
-                                   (paths.size() == 1 ? " file" : " files") + " in " + list.path +
-                                   '\n';
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+                                   (paths.size() == 1 ? " file" : " files") + " in " +
+                                   shownPath(list.path) + '\n';
+        writeError(summary);
     }
     return 0;
 }

@@ -2,14 +2,14 @@
 
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "check/ShownName.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessorCount.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
@@ -23,7 +23,7 @@ int jobsOf(const Options &options)
 
 bool progressShown(const Options &options)
 {
-    return options.progress && ::isatty(STDERR_FILENO) == 1;
+    return options.progress && Console::isTerminal(Console::Stream::Error);
 }
 
 qint64 sizeOf(const QByteArray &path)
@@ -35,7 +35,7 @@ qint64 sizeOf(const QByteArray &path)
 } // namespace
 
 Shortage::Shortage(const QByteArray &path, int error)
-    : std::runtime_error((path + ": " + std::strerror(error)).toStdString())
+    : std::runtime_error((shownPath(path) + ": " + std::strerror(error)).toStdString())
 {}
 
 void endOnShortage(const QByteArray &path, const FileDigest &result)

@@ -38,7 +38,7 @@ void readMd5sumRows(const Options &options, size_t l, FileSystem &fs, ListsRead 
         for (Md5sumRow &row : readMd5sumList(list, fs, md5sumListBound())) {
             if (!row.formed) {
                 if (options.warn)
-                    message(list + ": line " + QByteArray::number(row.lineNumber) +
+                    message(list, "line " + QByteArray::number(row.lineNumber) +
                             " is not a line of md5sum's format");
                 ++read.notChecked;
                 continue;
@@ -51,7 +51,7 @@ void readMd5sumRows(const Options &options, size_t l, FileSystem &fs, ListsRead 
         return;
     }
     if (read.rows.size() == rowsBefore) {
-        message(list + ": no properly formatted MD5 checksum lines found");
+        message(list, QByteArrayLiteral("no properly formatted MD5 checksum lines found"));
         read.listWithoutRows = true;
     }
 }
@@ -70,7 +70,7 @@ void readOurRows(const Options &options, size_t l, FileSystem &fs, ListsRead &re
         return;
     }
     if (listRows.isEmpty()) {
-        message(list + ": the list holds no rows");
+        message(list, QByteArrayLiteral("the list holds no rows"));
         read.listWithoutRows = true;
     }
     for (qsizetype r = 0; r < listRows.size(); ++r)

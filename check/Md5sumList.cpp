@@ -57,24 +57,28 @@ QByteArray escapedName(const QByteArray &name)
     return escaped;
 }
 
-QByteArray nameLine(const QByteArray &head, const QByteArray &name, bool zero)
+QByteArray markedLine(QByteArrayView head, const QByteArray &name, bool escape)
 {
-    const bool escaped = !zero && needsEscaping(name);
     QByteArray line;
     line.reserve(head.size() + name.size() + 8);
-    if (escaped)
+    if (escape)
         line += '\\';
     line += head;
-    line += escaped ? escapedName(name) : name;
+    line += escape ? escapedName(name) : name;
     return line;
 }
 
-QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag, bool zero)
+QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag, bool zero,
+                      PathStyle style)
 {
+    QByteArray written = name;
+    if (style == PathStyle::Windows)
+        written.replace('\\', '/');
     const char end = zero ? '\0' : '\n';
+    const bool escape = !zero && needsEscaping(written);
     if (tag)
-        return nameLine("MD5 (", name, zero) + ") = " + lowerHex(digest) + end;
-    return nameLine(lowerHex(digest) + "  ", name, zero) + end;
+        return markedLine("MD5 (", written, escape) + ") = " + lowerHex(digest) + end;
+    return markedLine(lowerHex(digest) + "  ", written, escape) + end;
 }
 
 namespace {

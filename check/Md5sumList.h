@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/MD5.h"
+#include "platform/PathText.h"
 
 #include <QByteArray>
 
@@ -26,15 +27,16 @@ struct Md5sumRow
 bool needsEscaping(const QByteArray &name);
 // The name with "\\", "\n" and "\r" for backslash, newline and CR.
 QByteArray escapedName(const QByteArray &name);
+// head and then name; with escape, the name escaped and a backslash before head, as md5sum marks
+// such a line.
+QByteArray markedLine(QByteArrayView head, const QByteArray &name, bool escape);
 
-// head and then name, as md5sum's lines show a name: a name that needs escaping is written
-// escaped, and the line then begins with a backslash; with zero, every name is written as it is
-// (the line will end with a NUL). No line end.
-QByteArray nameLine(const QByteArray &head, const QByteArray &name, bool zero = false);
-
-// The line of one file, its end (LF, or NUL with zero) included; tag: the BSD line.
+// The line of one file, its end (LF, or NUL with zero) included; tag: the BSD line. A name that
+// needs escaping is written escaped and its line begins with a backslash; with zero, every name
+// is written as it is. With the Windows style every "\" of the name is written as "/", which
+// Windows reads as well and md5sum -c elsewhere needs, so the list travels.
 QByteArray md5sumLine(const TMD5Digest &digest, const QByteArray &name, bool tag = false,
-                      bool zero = false);
+                      bool zero = false, PathStyle style = systemPathStyle());
 
 // Reads the lines of one list as md5sum -c does: leading blanks and tabs are skipped, a CR at a
 // line's end is dropped, upper-case digits are accepted, both md5sum's lines and BSD lines are

@@ -2,9 +2,7 @@
 
 #include "Identity.h"
 
-#include <climits>
-
-#include <getopt.h>
+#include <vector>
 
 namespace {
 
@@ -25,37 +23,61 @@ bool parseJobs(const QByteArray &text, int &jobs)
     return true;
 }
 
-enum LongOnly {
-    CreateOption = CHAR_MAX + 1,
-    Md5sumOption,
-    TagOption,
-    NoProgressOption,
-    VersionOption,
-    StatusOption,
-    IgnoreMissingOption,
-    StrictOption,
+enum class Argument { None, Required };
+
+struct LongOption
+{
+    const char *name;
+    Argument argument;
+    char key; // the short option it stands for, or 0
 };
 
-const option LongOptions[] = {
-    {"create", no_argument, nullptr, CreateOption},
-    {"md5sum", no_argument, nullptr, Md5sumOption},
-    {"tag", no_argument, nullptr, TagOption},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"status", no_argument, nullptr, StatusOption},
-    {"warn", no_argument, nullptr, 'w'},
-    {"strict", no_argument, nullptr, StrictOption},
-    {"ignore-missing", no_argument, nullptr, IgnoreMissingOption},
-    {"zero", no_argument, nullptr, 'z'},
-    {"no-progress", no_argument, nullptr, NoProgressOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+// In the order in which an ambiguous abbreviation lists them.
+const LongOption LongOptions[] = {
+    {"create", Argument::None, 0},
+    {"md5sum", Argument::None, 0},
+    {"tag", Argument::None, 0},
+    {"jobs", Argument::Required, 'j'},
+    {"quiet", Argument::None, 'q'},
+    {"status", Argument::None, 0},
+    {"warn", Argument::None, 'w'},
+    {"strict", Argument::None, 0},
+    {"ignore-missing", Argument::None, 0},
+    {"zero", Argument::None, 'z'},
+    {"no-progress", Argument::None, 0},
+    {"help", Argument::None, 'h'},
+    {"version", Argument::None, 0},
 };
+
+constexpr QByteArrayView ShortOptions = "hjqwz";
+
+// The long option that text names: its whole name, or a beginning that only one name has.
+// Null with why set when there is none, or more than one.
+const LongOption *longOption(QByteArrayView name, QByteArrayView typed, QString &why)
+{
+    std::vector<const LongOption *> matches;
+    for (const LongOption &option : LongOptions) {
+        const QByteArrayView candidate(option.name);
+        if (candidate == name)
+            return &option;
+        if (candidate.startsWith(name))
+            matches.push_back(&option);
+    }
+    if (matches.size() == 1)
+        return matches.front();
+    if (matches.empty()) {
+        why = QStringLiteral("unrecognized option '%1'").arg(QString::fromUtf8(typed));
+        return nullptr;
+    }
+    why = QStringLiteral("option '%1' is ambiguous; possibilities:").arg(QString::fromUtf8(typed));
+    for (const LongOption *option : matches)
+        why += QStringLiteral(" '--%1'").arg(QLatin1String(option->name));
+    return nullptr;
+}
 
 } // namespace
 
-Options parseOptions(int argc, const char *const *argv)
+Options parseOptions(const QList<QByteArray> &arguments)
 {
     Options options;
     auto fail = [&](const QString &message) {
@@ -64,82 +86,129 @@ Options parseOptions(int argc, const char *const *argv)
         options.usageError = true;
     };
 
-    // getopt_long permutes its vector and names the program in its messages by argv[0].
-    std::vector<char *> args;
-    args.reserve(size_t(argc) + 2);
-    static char programName[] = "quorvid-check";
-    args.push_back(programName);
-    for (int i = 0; i < argc; ++i)
-        args.push_back(const_cast<char *>(argv[i]));
-    args.push_back(nullptr);
-
     bool create = false;
     const char *verifyOnly = nullptr; // the first option given that only verifying knows
-    optind = 0;                       // a fresh scan
-    opterr = 1; // getopt_long says what is wrong with an option, in its own words
-    for (;;) {
-        const int c = getopt_long(argc + 1, args.data(), "hj:qwz", LongOptions, nullptr);
-        if (c == -1)
-            break;
-        switch (c) {
-        case 'h':
+    // One option, by its short key or its long name; value is its argument. False: the scan ends
+    // (--help, --version).
+    auto take = [&](char key, const char *name, const QByteArray &value) {
+        const QByteArrayView option(name ? QByteArrayView(name) : QByteArrayView());
+        if (key == 'h' || option == "help") {
             options.action = Options::Action::Help;
-            return options;
-        case VersionOption:
+            return false;
+        }
+        if (option == "version") {
             options.action = Options::Action::Version;
-            return options;
-        case CreateOption:
+            return false;
+        }
+        if (option == "create")
             create = true;
-            break;
-        case Md5sumOption:
+        else if (option == "md5sum")
             options.md5sum = true;
-            break;
-        case TagOption:
+        else if (option == "tag")
             options.tag = true;
-            break;
-        case 'q':
+        else if (key == 'q')
             options.quiet = true;
-            break;
         // As in md5sum, the last of --status and --warn counts.
-        case StatusOption:
+        else if (option == "status") {
             options.status = true;
             options.warn = false;
             verifyOnly = verifyOnly ? verifyOnly : "--status";
-            break;
-        case 'w':
+        } else if (key == 'w') {
             options.warn = true;
             options.status = false;
             verifyOnly = verifyOnly ? verifyOnly : "--warn";
-            break;
-        case StrictOption:
+        } else if (option == "strict") {
             // A line that is not in md5sum's format makes the status 1 here in any case.
             verifyOnly = verifyOnly ? verifyOnly : "--strict";
-            break;
-        case IgnoreMissingOption:
+        } else if (option == "ignore-missing") {
             options.ignoreMissing = true;
             verifyOnly = verifyOnly ? verifyOnly : "--ignore-missing";
-            break;
-        case 'z':
+        } else if (key == 'z')
             options.zero = true;
-            break;
-        case NoProgressOption:
+        else if (option == "no-progress")
             options.progress = false;
-            break;
-        case 'j':
+        else if (key == 'j') {
             options.jobsGiven = true;
-            if (!parseJobs(QByteArray(optarg), options.jobs))
+            if (!parseJobs(value, options.jobs))
                 fail(QStringLiteral("the number of files at a time must be a whole number "
                                     "from 1 on, not '%1'")
-                         .arg(QString::fromLocal8Bit(optarg)));
-            break;
-        default: // '?' or ':': getopt_long has said what is wrong
-            options.usageError = true;
+                         .arg(QString::fromUtf8(value)));
+        }
+        return true;
+    };
+
+    // Options and operands in any order; "--" ends the options; "-" is an operand.
+    qsizetype i = 0;
+    for (; i < arguments.size(); ++i) {
+        const QByteArray &argument = arguments[i];
+        if (argument == "--") {
+            ++i;
             break;
         }
+        if (argument.startsWith("--")) {
+            const qsizetype equals = argument.indexOf('=');
+            const QByteArrayView name =
+                QByteArrayView(argument).sliced(2, (equals < 0 ? argument.size() : equals) - 2);
+            QString why;
+            const LongOption *option = longOption(name, argument, why);
+            if (!option) {
+                fail(why);
+                continue;
+            }
+            QByteArray value;
+            if (option->argument == Argument::None && equals >= 0) {
+                fail(QStringLiteral("option '--%1' doesn't allow an argument")
+                         .arg(QLatin1String(option->name)));
+                continue;
+            }
+            if (option->argument == Argument::Required) {
+                if (equals >= 0) {
+                    value = argument.mid(equals + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    fail(QStringLiteral("option '--%1' requires an argument")
+                             .arg(QLatin1String(option->name)));
+                    continue;
+                }
+            }
+            if (!take(option->key, option->name, value))
+                return options;
+            continue;
+        }
+        if (argument.size() < 2 || argument.at(0) != '-') {
+            options.operands.push_back(argument);
+            continue;
+        }
+        // Short options, bundled: -qj2, -q -j 2.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            const char key = argument.at(at);
+            if (!ShortOptions.contains(key)) {
+                fail(QStringLiteral("invalid option -- '%1'")
+                         .arg(QString::fromUtf8(argument.mid(at, 1))));
+                continue;
+            }
+            const char *name = nullptr;
+            for (const LongOption &option : LongOptions)
+                name = option.key == key ? option.name : name;
+            QByteArray value;
+            if (key == 'j') {
+                if (at + 1 < argument.size()) {
+                    value = argument.mid(at + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    fail(QStringLiteral("option requires an argument -- 'j'"));
+                    break;
+                }
+                at = argument.size();
+            }
+            if (!take(key, name, value))
+                return options;
+        }
     }
-    // The operands, in their order: getopt_long moved them behind the options.
-    for (int i = optind; i <= argc; ++i)
-        options.operands.emplace_back(args[size_t(i)]);
+    for (; i < arguments.size(); ++i)
+        options.operands.push_back(arguments[i]);
     if (options.usageError)
         return options;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -24,16 +25,16 @@ struct Options
     QByteArray list;                  // --create: the list to write ("-": standard output)
     std::vector<QByteArray> operands; // the lists to verify ("-": standard input), or the files
 
-    // Not empty: the command line is wrong, and this says why. Empty with a wrong command line
-    // when getopt_long has said why already.
+    // Not empty: the command line is wrong, and this says why.
     QString error;
     bool usageError = false;
 };
 
-// Reads the arguments after the program's name, as the bytes they are, the way getopt_long reads
-// them: bundled short options (-qj2), unambiguous abbreviations of long ones (--qui),
-// --jobs=N and --jobs N, "--" ending the options, options and operands in any order.
-Options parseOptions(int argc, const char *const *argv);
+// Reads the arguments after the program's name, as the bytes they are, the way GNU programs read
+// them, and says what is wrong in their words on every system: bundled short options (-qj2),
+// unambiguous abbreviations of long ones (--qui), --jobs=N and --jobs N, "--" ending the
+// options, options and operands in any order.
+Options parseOptions(const QList<QByteArray> &arguments);
 
 // The text of --help and --version.
 QByteArray helpText();

@@ -1,29 +1,40 @@
 #include "check/Output.h"
 
-#include "check/Md5sumList.h"
 #include "check/Progress.h"
-#include "platform/Exception.h"
+#include "check/ShownName.h"
 #include "files/InOutError.h"
+#include "platform/Console.h"
+#include "platform/Exception.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
 #include <cstring>
 
 void writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    Console::write(Console::Stream::Output, bytes);
+}
+
+void writeError(const QByteArray &bytes)
+{
+    std::fflush(stdout);
+    Console::write(Console::Stream::Error, bytes);
 }
 
 void message(const QByteArray &text)
 {
     clearProgressLine();
-    std::fflush(stdout);
-    const QByteArray line = "quorvid-check: " + text + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    writeError("quorvid-check: " + text + '\n');
+}
+
+void message(const QByteArray &path, const QByteArray &text)
+{
+    message(shownPath(path) + ": " + text);
 }
 
 void message(const QByteArray &path, const QString &text)
 {
-    message(path + ": " + text.toLocal8Bit());
+    message(path, text.toUtf8());
 }
 
 QString systemMessage(const Exception &e)
@@ -31,7 +42,7 @@ QString systemMessage(const Exception &e)
     if (dynamic_cast<const CharacterDeviceRefused *>(&e))
         return QString::fromLatin1(CharacterDeviceRefused::Reason);
     if (const auto *io = dynamic_cast<const EInOutError *>(&e))
-        return QString::fromLocal8Bit(std::strerror(io->ErrorCode()));
+        return systemErrorText(io->ErrorCode());
     return e.Message();
 }
 
@@ -39,7 +50,7 @@ QByteArray resultLine(const char *verdict, const QByteArray &name, const QString
 {
     QByteArray line = nameLine(verdict, name, zero);
     if (!reason.isEmpty())
-        line += ": " + reason.toLocal8Bit();
+        line += ": " + reason.toUtf8();
     line += zero ? '\0' : '\n';
     return line;
 }

@@ -1,10 +1,10 @@
 #include "check/Progress.h"
 
+#include "platform/Console.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -32,24 +32,12 @@ QByteArray duration(qint64 seconds)
     return QByteArray::number(seconds / 60) + ':' + ss;
 }
 
-void writeAll(const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
 } // namespace
 
 void clearProgressLine()
 {
     if (g_onScreen.exchange(false))
-        writeAll(QByteArrayLiteral("\r\033[K"));
+        Console::clearLine();
 }
 
 Progress::Progress(bool shown, qint64 files, qint64 bytes)
@@ -88,7 +76,7 @@ void Progress::update(qint64 filesDone, qint64 bytesDone)
     // Results written to standard output so far go out first, so that on a terminal none is
     // joined with the line.
     std::fflush(stdout);
-    writeAll("\r" + text(filesDone, m_files, bytesDone, m_bytes, now) + "\033[K");
+    Console::drawLine(text(filesDone, m_files, bytesDone, m_bytes, now));
     g_onScreen = true;
 }
 

@@ -50,7 +50,7 @@ int verifyLists(const Options &options)
         for (size_t l = 0; l < options.operands.size(); ++l) {
             if (rowsOf[l] && okOfList[l] == 0) {
                 if (say)
-                    message(options.operands[l] + ": no file was verified");
+                    message(options.operands[l], QByteArrayLiteral("no file was verified"));
                 listWithoutRows = true;
             }
         }
@@ -59,7 +59,7 @@ int verifyLists(const Options &options)
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(read.notChecked) +
                                    " not checked\n";
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+        writeError(summary);
     }
     if (read.listFailed)
         return 2;

@@ -1,8 +1,12 @@
 #include "check/Check.h"
-#include "platform/CommandLine.h"
-#include "platform/Interrupts.h"
 #include "check/Options.h"
 #include "check/Progress.h"
+#include "check/ShownName.h"
+#include "check/Wildcards.h"
+#include "platform/CommandLine.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
 #include "platform/MemoryBound.h"
 #include "platform/PosixIo.h"
 
@@ -10,7 +14,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -24,8 +27,7 @@ void say(const QByteArray &text)
 {
     clearProgressLine();
     std::fflush(stdout);
-    const QByteArray line = "quorvid-check: " + text + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    Console::write(Console::Stream::Error, "quorvid-check: " + text + '\n');
 }
 
 } // namespace
@@ -39,18 +41,21 @@ int main(int argc, char **argv)
         say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
         return 2;
     }
-    const QList<QByteArray> arguments = commandLineArguments(argc, argv);
-    std::vector<const char *> pointers;
-    for (const QByteArray &argument : arguments)
-        pointers.push_back(argument.constData());
-    const Options options = parseOptions(int(pointers.size()), pointers.data());
+    Options options = parseOptions(commandLineArguments(argc, argv));
     if (options.usageError) {
         if (!options.error.isEmpty())
-            say(options.error.toLocal8Bit());
-        std::fputs("Try 'quorvid-check --help' for more.\n", stderr);
+            say(options.error.toUtf8());
+        Console::write(Console::Stream::Error, "Try 'quorvid-check --help' for more.\n");
         return 2;
     }
     try {
+        QByteArray failed;
+        QString why;
+        options.operands = expandedOperands(options.operands, systemFileSystem(), failed, why);
+        if (!failed.isEmpty()) {
+            say(shownPath(failed) + ": " + why.toUtf8());
+            return 2;
+        }
         return runCheck(options);
     } catch (const ListTooLarge &e) {
         // Refused before the memory ran out, which its text says.

@@ -11,3 +11,8 @@ QString textOfPath(const QByteArray &path)
 {
     return QFile::decodeName(path);
 }
+
+PathStyle systemPathStyle()
+{
+    return PathStyle::Posix;
+}

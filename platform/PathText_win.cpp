@@ -1,7 +1,5 @@
 #include "platform/PathText.h"
 
-#include <QStringDecoder>
-
 QByteArray pathFromText(const QString &text)
 {
     return text.toUtf8();
@@ -9,9 +7,11 @@ QByteArray pathFromText(const QString &text)
 
 QString textOfPath(const QByteArray &path)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(path);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLocal8Bit(path); // the ANSI code page on Windows
+    // The same rule as the file system's: a name that is no UTF-8 is in the ANSI code page.
+    return isUtf8(path) ? QString::fromUtf8(path) : QString::fromLocal8Bit(path);
+}
+
+PathStyle systemPathStyle()
+{
+    return PathStyle::Windows;
 }

@@ -1,29 +1,16 @@
 #include "platform/WinText_win.h"
 
+#include "platform/PathText.h"
 #include "platform/SystemError.h"
 
-#include <QStringDecoder>
-
 #include <cerrno>
-
-namespace {
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
 
 std::wstring widePath(const QByteArray &path)
 {
     if (path.isEmpty())
         return {};
-    const UINT codePage = isValidUtf8(path) ? CP_UTF8 : CP_ACP;
-    const int n =
-        ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), nullptr, 0);
+    const UINT codePage = isUtf8(path) ? CP_UTF8 : CP_ACP;
+    const int n = ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), wide.data(), n);
     return extendedPath(wide);
@@ -73,7 +60,8 @@ int errorOfWindows(DWORD error)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: // the folder's absence tells "Invalid filename", as on Linux
         return ENOENT;
-    case ERROR_INVALID_NAME:
+    // ERROR_INVALID_NAME (a name with a character that no Windows name may hold, such as "
+    // or |) keeps Windows' own number and words: no file can have such a name.
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:

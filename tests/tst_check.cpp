@@ -1,6 +1,10 @@
 #include "Identity.h"
+#include "check/Md5sumList.h"
+#include "check/ShownName.h"
+#include "check/Wildcards.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
@@ -30,7 +34,19 @@
 #endif
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(PathStyle)
+
 namespace {
+
+// Paths as the system's users type and read them: on Windows with "\\", as in C:\\data\\a.txt
+// and sub\\x.txt, the way a cmd user writes them.
+QByteArray typed(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace('/', '\\');
+#endif
+    return text;
+}
 
 // MD5 of "hello" and of "hello!", written as a list keeps them.
 const QByteArray Hello = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92";
@@ -371,6 +387,14 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void helpAndVersion();
+    void namesAsEachSystemWritesThem_data();
+    void namesAsEachSystemWritesThem();
+    void md5sumNamesTravel_data();
+    void md5sumNamesTravel();
+    void wildcardsMatchAsWindowsMatches_data();
+    void wildcardsMatchAsWindowsMatches();
+    void wildcardsExpandOnWindows_data();
+    void wildcardsExpandOnWindows();
 
     void createWritesWhatLoadReads();
     void createRefuses_data();
@@ -404,7 +428,17 @@ private slots:
     void signalsAsShellsExpect();
 
 private:
-    QByteArray path(const QByteArray &name) const { return m_folder + '/' + name; }
+    QByteArray path(const QByteArray &name) const { return typed(m_folder + '/' + name); }
+    // text with its paths typed, DIR standing for the test's folder; in a line marked as escaped
+    // (a leading backslash) the folder's backslashes are doubled.
+    QByteArray withFolder(const QByteArray &text) const
+    {
+        QByteArrayList lines = typed(text).split('\n');
+        for (QByteArray &line : lines)
+            line.replace("DIR", line.startsWith('\\') ? QByteArray(m_folder).replace("\\", "\\\\")
+                                                      : m_folder);
+        return lines.join('\n');
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_folder;
@@ -414,7 +448,7 @@ void TestCheck::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_folder = QFile::encodeName(m_dir->path());
+    m_folder = typed(QFile::encodeName(m_dir->path()));
     writeFile(path("a.txt"), "hello");
     writeFile(path("e.txt"), "");
     QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("sub"))));
@@ -471,7 +505,14 @@ void TestCheck::verify_data()
         << QByteArray("OK  DIR/a.txt\nOK  DIR/e.txt\n") << 0 << summary(2, 0, 0);
     QTest::addRow("LF lines are one row")
         << Hello + "+a.txt\n" + EmptyFileFingerprint + "+e.txt\n"
+#ifdef Q_OS_WIN
+        // Only a name with a line break is escaped on Windows, md5sum's way; no Windows name
+        // holds one, which Windows says in its words (ERROR_INVALID_NAME, 123).
+        << "\\NOK DIR\\\\a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file cannot be read: " +
+               systemErrorText(WindowsErrorBase + 123).toUtf8() + '\n'
+#else
         << "\\NOK DIR/a.txt\\n" + EmptyFileFingerprint + "+e.txt\\n: the file is missing\n"
+#endif
         << 1 << summary(0, 1, 0);
     QTest::addRow("0x1A ends the list") << Hello + "+a.txt\r\n\x1A" + "+gone\r\n"
                                         << QByteArray("OK  DIR/a.txt\n") << 0 << summary(1, 0, 0);
@@ -502,8 +543,8 @@ void TestCheck::verify()
     writeFile(path("week.fpt"), list);
 
     const Run run = check({path("week.fpt")});
-    QCOMPARE(run.out, expected.replace("DIR", m_folder));
-    QCOMPARE(run.err, summary.replace("DIR", m_folder));
+    QCOMPARE(run.out, withFolder(expected));
+    QCOMPARE(run.err, withFolder(summary));
     QCOMPARE(run.status, status);
 }
 
@@ -578,6 +619,23 @@ void TestCheck::exitStatus_data()
     QTest::addRow("--jobs=N and an option after the lists")
         << QByteArrayList{"DIR/good.fpt", "--jobs=3", "--no-prog"} << 0
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
+    // The same words on every system, never the program's path.
+    QTest::addRow("unknown short option")
+        << QByteArrayList{"-qx", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: invalid option -- 'x'\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("value for an option without one")
+        << QByteArrayList{"--qui=yes", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--quiet' doesn't allow an argument\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--jobs without its number")
+        << QByteArrayList{"DIR/good.fpt", "--jobs"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: option '--jobs' requires an argument\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("--jobs takes the next argument whatever it is")
+        << QByteArrayList{"--jobs", "-q", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: the number of files at a time must be a whole number "
+                      "from 1 on, not '-q'\nTry 'quorvid-check --help' for more.\n");
     QTest::addRow("ambiguous abbreviation")
         << QByteArrayList{"--st", "DIR/good.fpt"} << 2 << QByteArray()
         << QByteArray("quorvid-check: option '--st' is ambiguous; possibilities: '--status' "
@@ -619,10 +677,6 @@ void TestCheck::exitStatus_data()
 
 void TestCheck::exitStatus()
 {
-#ifdef Q_OS_WIN
-    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unknown option" || tag == "-j without its number" || tag == "ambiguous abbreviation")
-        QSKIP("the C library's getopt words these; mingw's words them otherwise");
-#endif
     QFETCH(QByteArrayList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
@@ -634,11 +688,11 @@ void TestCheck::exitStatus()
     writeFile(path("some.fpt"), Hello + "+gone.txt\r\n" + Hello + "+a.txt\r\n");
     writeFile(path("none.fpt"), Hello + "+gone.txt\r\n");
     for (QByteArray &arg : args)
-        arg.replace("DIR", m_folder);
+        arg = withFolder(arg);
 
     const Run run = check(args, m_folder);
-    QCOMPARE(run.out, out.replace("DIR", m_folder));
-    QCOMPARE(run.err, err.replace("DIR", m_folder));
+    QCOMPARE(run.out, withFolder(out));
+    QCOMPARE(run.err, withFolder(err));
     QCOMPARE(run.status, status);
 }
 
@@ -654,6 +708,198 @@ void TestCheck::helpAndVersion()
     QCOMPARE(version.out, QByteArray("quorvid-check (") + Identity::ProductName + ") " +
                               Identity::ProductVersion + "\nMade by " + Identity::Maker + ".\n");
     QCOMPARE(version.status, 0);
+}
+
+// The result line of a name, as each system's users write its paths.
+void TestCheck::namesAsEachSystemWritesThem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<bool>("zero");
+    QTest::addColumn<QByteArray>("line");
+
+    const PathStyle posix = PathStyle::Posix;
+    const PathStyle windows = PathStyle::Windows;
+    QTest::addRow("POSIX: bytes as they are")
+        << QByteArray("/data/J\xC3\xBCrgen.txt") << posix << false
+        << QByteArray("OK  /data/J\xC3\xBCrgen.txt");
+    QTest::addRow("POSIX: a backslash is escaped, the line marked")
+        << QByteArray("/data/b\\c") << posix << false << QByteArray("\\OK  /data/b\\\\c");
+    QTest::addRow("POSIX: line breaks are escaped")
+        << QByteArray("a\nb\rc") << posix << false << QByteArray("\\OK  a\\nb\\rc");
+    QTest::addRow("POSIX: zero escapes nothing")
+        << QByteArray("a\\b\nc") << posix << true << QByteArray("OK  a\\b\nc");
+    QTest::addRow("Windows: drive path as typed")
+        << QByteArray("C:\\data\\one.txt") << windows << false
+        << QByteArray("OK  C:\\data\\one.txt");
+    QTest::addRow("Windows: one separator in one path")
+        << QByteArray("C:\\data/err.txt") << windows << false
+        << QByteArray("OK  C:\\data\\err.txt");
+    QTest::addRow("Windows: slashes typed")
+        << QByteArray("D:/copy/week.fpt") << windows << false
+        << QByteArray("OK  D:\\copy\\week.fpt");
+    QTest::addRow("Windows: current folder") << QByteArray("./a.txt") << windows << false
+                                             << QByteArray("OK  .\\a.txt");
+    QTest::addRow("Windows: share") << QByteArray("\\\\server\\share\\x") << windows << false
+                                    << QByteArray("OK  \\\\server\\share\\x");
+    QTest::addRow("Windows: UTF-8 kept") << QByteArray("sub\\\xD1\x84.txt") << windows << false
+                                         << QByteArray("OK  sub\\\xD1\x84.txt");
+    QTest::addRow("Windows: only a line break is escaped")
+        << QByteArray("C:\\a\nb") << windows << false << QByteArray("\\OK  C:\\\\a\\nb");
+    QTest::addRow("Windows: zero escapes nothing")
+        << QByteArray("C:\\a\nb") << windows << true << QByteArray("OK  C:\\a\nb");
+}
+
+void TestCheck::namesAsEachSystemWritesThem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(PathStyle, style);
+    QFETCH(bool, zero);
+    QFETCH(QByteArray, line);
+    QCOMPARE(nameLine("OK  ", name, zero, style), line);
+}
+
+// md5sum's lists written on Windows name their folders with "/", so md5sum -c elsewhere opens
+// them; both systems read what the other wrote.
+void TestCheck::md5sumNamesTravel_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<bool>("tag");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("read"); // the name read back
+
+    const QByteArray hex = "5d41402abc4b2a76b9719d911017c592";
+    QTest::addRow("POSIX: a folder") << QByteArray("sub/x.txt") << PathStyle::Posix << false
+                                     << hex + "  sub/x.txt\n" << QByteArray("sub/x.txt");
+    QTest::addRow("POSIX: a backslash is a name's byte")
+        << QByteArray("back\\slash") << PathStyle::Posix << false
+        << "\\" + hex + "  back\\\\slash\n" << QByteArray("back\\slash");
+    QTest::addRow("Windows: typed backslashes")
+        << QByteArray("sub\\x.txt") << PathStyle::Windows << false << hex + "  sub/x.txt\n"
+        << QByteArray("sub/x.txt");
+    QTest::addRow("Windows: folder operand joined")
+        << QByteArray("D:\\sub/x.txt") << PathStyle::Windows << false
+        << hex + "  D:/sub/x.txt\n" << QByteArray("D:/sub/x.txt");
+    QTest::addRow("Windows: BSD line") << QByteArray(".\\a b.txt") << PathStyle::Windows << true
+                                       << "MD5 (./a b.txt) = " + hex + '\n'
+                                       << QByteArray("./a b.txt");
+    QTest::addRow("Windows: a line break is still escaped")
+        << QByteArray("a\nb") << PathStyle::Windows << false << "\\" + hex + "  a\\nb\n"
+        << QByteArray("a\nb");
+}
+
+void TestCheck::md5sumNamesTravel()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(PathStyle, style);
+    QFETCH(bool, tag);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, read);
+    TMD5Digest digest{};
+    const QByteArray hello = QByteArray::fromHex("5d41402abc4b2a76b9719d911017c592");
+    std::copy(hello.begin(), hello.end(), digest.begin());
+
+    const QByteArray written = md5sumLine(digest, name, tag, false, style);
+    QCOMPARE(written, line);
+    Md5sumLineReader reader;
+    const std::optional<Md5sumRow> row = reader.parse(written.chopped(1));
+    QVERIFY(row && row->formed);
+    QCOMPARE(row->name, read);
+    QVERIFY(row->digest == digest);
+}
+
+void TestCheck::wildcardsMatchAsWindowsMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+
+    QTest::addRow("star and extension") << "*.txt" << "week.txt" << true;
+    QTest::addRow("extension differs") << "*.txt" << "week.txt.bak" << false;
+    QTest::addRow("case does not count") << "*.TXT" << "Week.txt" << true;
+    QTest::addRow("case outside ASCII") << QStringLiteral("\u00fc*") << QStringLiteral("\u00dcber.txt")
+                                        << true;
+    QTest::addRow("question mark is one character") << "?.txt" << "a.txt" << true;
+    QTest::addRow("question mark is not none") << "a?c" << "ac" << false;
+    QTest::addRow("star may be empty") << "a*c" << "ac" << true;
+    QTest::addRow("star steps back") << "*a*b" << "xaxab" << true;
+    QTest::addRow("star steps back, then fails") << "*a*b" << "xaxabc" << false;
+    QTest::addRow("star dot star: a name without a dot") << "*.*" << "README" << true;
+    QTest::addRow("name star dot star") << "re*.*" << "README" << true;
+    QTest::addRow("plain name") << "a.txt" << "A.TXT" << true;
+}
+
+void TestCheck::wildcardsMatchAsWindowsMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(wildcardMatches(pattern, name), matches);
+}
+
+// The operands that a cmd user's wildcards stand for; DIR is the test's folder. Each expected
+// operand, or the pattern that fails and why.
+void TestCheck::wildcardsExpandOnWindows_data()
+{
+    QTest::addColumn<QByteArrayList>("operands");
+    QTest::addColumn<PathStyle>("style");
+    QTest::addColumn<QByteArrayList>("expanded");
+    QTest::addColumn<QByteArray>("failed");
+
+    const PathStyle windows = PathStyle::Windows;
+    QTest::addRow("in the current folder, by name, case not counting")
+        << QByteArrayList{"*.txt"} << windows << QByteArrayList{"a.txt", "ab.txt", "B.TXT"}
+        << QByteArray();
+    QTest::addRow("question mark") << QByteArrayList{"?.txt"} << windows
+                                   << QByteArrayList{"a.txt", "B.TXT"} << QByteArray();
+    QTest::addRow("every name, folders too")
+        << QByteArrayList{"*"} << windows
+        << QByteArrayList{"a.txt", "ab.txt", "B.TXT", "c.log", "noext", "sub"} << QByteArray();
+    QTest::addRow("the folder as typed")
+        << QByteArrayList{typed("DIR/*.log"), "DIR/sub/*"} << windows
+        << QByteArrayList{typed("DIR/c.log"), "DIR/sub/x.txt"} << QByteArray();
+    QTest::addRow("others stay, in their places")
+        << QByteArrayList{"-", "c.log", "a*", "gone.txt"} << windows
+        << QByteArrayList{"-", "c.log", "a.txt", "ab.txt", "gone.txt"} << QByteArray();
+    QTest::addRow("a wildcard in a folder is no pattern")
+        << QByteArrayList{"s*\\x.txt"} << windows << QByteArrayList{"s*\\x.txt"} << QByteArray();
+    QTest::addRow("no match names the pattern")
+        << QByteArrayList{"a.txt", "*.fpt"} << windows << QByteArrayList{} << QByteArray("*.fpt");
+    QTest::addRow("a folder that is missing")
+        << QByteArrayList{"gone\\*.txt"} << windows << QByteArrayList{}
+        << QByteArray("gone\\*.txt");
+    QTest::addRow("POSIX: the shell has expanded them")
+        << QByteArrayList{"*.txt", "a?"} << PathStyle::Posix << QByteArrayList{"*.txt", "a?"}
+        << QByteArray();
+}
+
+void TestCheck::wildcardsExpandOnWindows()
+{
+    QFETCH(QByteArrayList, operands);
+    QFETCH(PathStyle, style);
+    QFETCH(QByteArrayList, expanded);
+    QFETCH(QByteArray, failed);
+    const QByteArray folder = path("names");
+    for (const char *name : {"a.txt", "ab.txt", "B.TXT", "c.log", "noext", "sub/x.txt"})
+        writeFile(typed(folder + '/' + name), "");
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(folder)));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(current); });
+
+    std::vector<QByteArray> given;
+    for (const QByteArray &operand : operands)
+        given.push_back(QByteArray(operand).replace("DIR", folder));
+    NativeFileSystem fs;
+    QByteArray failedPath;
+    QString why;
+    const std::vector<QByteArray> result = expandedOperands(given, fs, failedPath, why, style);
+    QByteArrayList got(result.begin(), result.end());
+    for (QByteArray &operand : expanded)
+        operand.replace("DIR", folder);
+    QCOMPARE(got, expanded);
+    QCOMPARE(failedPath, failed);
+    QCOMPARE(why.isEmpty(), failed.isEmpty());
 }
 
 void TestCheck::createWritesWhatLoadReads()
@@ -735,10 +981,10 @@ void TestCheck::createRefuses()
     const QStringList before = entriesOf(m_folder);
     QByteArrayList args{"--create", path("week.fpt")};
     for (const QByteArray &file : files)
-        args << QByteArray(file).replace("DIR", m_folder);
+        args << withFolder(file);
 
     const Run run = check(args);
-    QCOMPARE(run.err, err.replace("DIR", m_folder) + "quorvid-check: " + path("week.fpt") +
+    QCOMPARE(run.err, withFolder(err) + "quorvid-check: " + path("week.fpt") +
                           ": not written\n");
     QCOMPARE(run.status, 2);
     QCOMPARE(readFile(path("week.fpt")), QByteArray("the previous list"));
@@ -921,18 +1167,18 @@ void TestCheck::sameResultsWhateverTheThreads()
     const QByteArray many = path("many");
     for (int i = 0; i < 2000; ++i) {
         QByteArray bytes((i * 7919) % 131072, char('a' + i % 26));
-        writeFile(many + "/f" + QByteArray::number(i).rightJustified(4, '0'), bytes);
+        writeFile(typed(many + "/f" + QByteArray::number(i).rightJustified(4, '0')), bytes);
     }
-    QCOMPARE(check({"--create", "-j", "1", many + "/list.fpt", many}).status, 0);
-    const QByteArray list = readFile(many + "/list.fpt");
+    QCOMPARE(check({"--create", "-j", "1", typed(many + "/list.fpt"), many}).status, 0);
+    const QByteArray list = readFile(typed(many + "/list.fpt"));
     QCOMPARE(list.count('\n'), 2000);
-    QVERIFY(QFile::remove(QFile::decodeName(many + "/list.fpt")));
-    QCOMPARE(check({"--create", "-j8", many + "/list.fpt", many}).status, 0);
-    QCOMPARE(readFile(many + "/list.fpt"), list);
+    QVERIFY(QFile::remove(QFile::decodeName(typed(many + "/list.fpt"))));
+    QCOMPARE(check({"--create", "-j8", typed(many + "/list.fpt"), many}).status, 0);
+    QCOMPARE(readFile(typed(many + "/list.fpt")), list);
 
     QByteArray expected;
     for (int i = 0; i < 2000; ++i) {
-        const QByteArray name = many + "/f" + QByteArray::number(i).rightJustified(4, '0');
+        const QByteArray name = typed(many + "/f" + QByteArray::number(i).rightJustified(4, '0'));
         if (i % 97 == 5) {
             QVERIFY(QFile::remove(QFile::decodeName(name)));
             expected += "NOK " + name + ": the file is missing\n";
@@ -943,8 +1189,8 @@ void TestCheck::sameResultsWhateverTheThreads()
             expected += "OK  " + name + '\n';
         }
     }
-    const Run verifyOne = check({"-j", "1", many + "/list.fpt"});
-    const Run verifyEight = check({"-j", "8", many + "/list.fpt"});
+    const Run verifyOne = check({"-j", "1", typed(many + "/list.fpt")});
+    const Run verifyEight = check({"-j", "8", typed(many + "/list.fpt")});
     QCOMPARE(verifyOne.out, expected);
     QCOMPARE(verifyEight.out, expected);
     QCOMPARE(verifyOne.err, verifyEight.err);

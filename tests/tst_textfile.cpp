@@ -1,4 +1,5 @@
 #include "files/ByteText.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PosixIo.h"
 #include "files/InputFile.h"
@@ -97,6 +98,8 @@ private slots:
     void folderOpenerOpensWhatThePathNames();
     void textLinesEndWhereTheirFormatSays_data();
     void textLinesEndWhereTheirFormatSays();
+    void utf8IsToldFromOtherText_data();
+    void utf8IsToldFromOtherText();
 
     void secondHardLinkSeesNewText();
     void ownerGroupAndModeStay_data();
@@ -1077,6 +1080,33 @@ void TestTextFile::textLinesEndWhereTheirFormatSays()
     for (QByteArrayView line; reader.next(line);)
         read << line.toByteArray();
     QCOMPARE(read, lines);
+}
+
+// Names that are no UTF-8 are read in the ANSI code page on Windows: the test decides which.
+void TestTextFile::utf8IsToldFromOtherText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::addRow("empty") << QByteArray() << true;
+    QTest::addRow("ASCII") << QByteArray("plain name.txt") << true;
+    QTest::addRow("UTF-8 e acute") << QByteArray("\xC3\xA9t\xC3\xA9.txt") << true;
+    QTest::addRow("four bytes") << QByteArray("\xF0\x9F\x98\x80.txt") << true;
+    QTest::addRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a") << true;
+    QTest::addRow("code page 1252: e acute") << QByteArray("\xE9t\xE9.txt") << false;
+    QTest::addRow("code page 1252: u umlaut, sharp s, euro")
+        << QByteArray("J\xFCrgen Stra\xDF\x65 \x80.txt") << false;
+    QTest::addRow("cut at the end") << QByteArray("a\xC3") << false;
+    QTest::addRow("overlong slash") << QByteArray("\xC0\xAF") << false;
+    QTest::addRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::addRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+}
+
+void TestTextFile::utf8IsToldFromOtherText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QCOMPARE(isUtf8(bytes), utf8);
 }
 
 namespace {
