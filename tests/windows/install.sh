@@ -59,6 +59,8 @@ while IFS= read -r file; do
     [ -f "$folder/$file" ] || fail "$file is not in the program folder"
 done < <(installed)
 [ -f "$folder/Uninstall.exe" ] || fail "no uninstaller"
+grep -q regedit "$folder/instruct.txt" && ! grep -q '~/.config' "$folder/instruct.txt" ||
+    fail "the installed instructions are not the ones for Windows"
 link=$(python3 "$here/shelllink.py" "$menu/Quorvid.lnk") || fail "no Start-menu entry"
 grep -qx 'target=C:\\Tools\\Quorvid\\Quorvid.exe' <<<"$link" || fail "the entry starts: $link"
 grep -qx 'workdir=%USERPROFILE%\\Documents' <<<"$link" || fail "the entry's working folder: $link"
