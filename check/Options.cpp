@@ -232,9 +232,9 @@ Options parseOptions(const QList<QByteArray> &arguments)
     return options;
 }
 
-QByteArray helpText()
+QByteArray helpText(PathStyle style)
 {
-    return QByteArrayLiteral(
+    const QByteArray common = QByteArrayLiteral(
         "Usage: quorvid-check [OPTION]... LIST...\n"
         "  or:  quorvid-check --create [OPTION]... LIST FILE...\n"
         "Verifies the files of Quorvid fingerprint lists, or writes a new list.\n"
@@ -266,8 +266,17 @@ QByteArray helpText()
         "\n"
         "Exit status: 0 when every row is OK (or the list was written), 1 when a row is NOK\n"
         "or could not be checked or a list holds no row, 2 when a list cannot be read or\n"
-        "written, the program runs short of threads or memory, or the command line is wrong.\n"
-        "A signal (Ctrl-C) ends the program by that signal.\n");
+        "written, the program runs short of threads or memory, or the command line is wrong.\n");
+    if (style == PathStyle::Posix)
+        return common + "A signal (Ctrl-C) ends the program by that signal.\n";
+    return common +
+           "A pattern that matches nothing is such a mistake.\n"
+           "\n"
+           "Paths are shown as Windows writes them, with \"\\\" between folders, nothing doubled.\n"
+           "\"*\" and \"?\" in the last part of a LIST or FILE are expanded here, as cmd does not.\n"
+           "In a console window the text is Unicode; to a file or a pipe it is UTF-8.\n"
+           "Ctrl+C ends the program at once (exit code -1073741510), except while a list is\n"
+           "written, which is finished first. The manual: quorvid-check.txt beside the program.\n";
 }
 
 QByteArray versionText()

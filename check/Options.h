@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PathText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,5 +39,5 @@ struct Options
 Options parseOptions(const QList<QByteArray> &arguments);
 
 // The text of --help and --version.
-QByteArray helpText();
+QByteArray helpText(PathStyle style = systemPathStyle());
 QByteArray versionText();

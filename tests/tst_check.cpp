@@ -703,6 +703,29 @@ void TestCheck::helpAndVersion()
     for (const char *option : {"--create", "--md5sum", "--jobs", "--quiet", "--no-progress"})
         QVERIFY2(help.out.contains(option), option);
     QCOMPARE(help.status, 0);
+    // Each system's own words for how the program is stopped.
+#ifdef Q_OS_WIN
+    QVERIFY2(help.out.contains("Ctrl+C") && !help.out.contains("signal"), help.out);
+#else
+    QVERIFY2(help.out.contains("signal"), help.out);
+#endif
+
+    // The manual that ships with the program describes every option --help names (a manual
+    // page writes "-" as "\-").
+    const QByteArray manual = readFile(QByteArray(QUORVID_CHECK_MANUAL));
+    static const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]+"));
+    for (const QRegularExpressionMatch &match :
+         longOption.globalMatch(QString::fromUtf8(help.out))) {
+        QByteArray option = match.captured().toUtf8();
+#ifndef Q_OS_WIN
+        option.replace("-", "\\-");
+#endif
+        QVERIFY2(manual.contains(option), option);
+    }
+#ifdef Q_OS_WIN
+    for (const char *words : {"Ctrl+C", "\"*\"", "console", "sub/x.txt", "UTF-8"})
+        QVERIFY2(manual.contains(words), words);
+#endif
 
     const Run version = check({"--version"});
     QCOMPARE(version.out, QByteArray("quorvid-check (") + Identity::ProductName + ") " +

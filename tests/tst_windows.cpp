@@ -11,6 +11,8 @@
 #include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/WinText_win.h"
+#include "fingerprints/Fingerprints.h"
+#include "listfile/ListCommands.h"
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"
 #include "support/TestFiles.h"
@@ -63,6 +65,7 @@ private slots:
     void hardLinkIsRewrittenInPlace();
     void namesOutsideAnsiCodePage();
     void listNameInAnsiCodePageLoads();
+    void listInAnsiCodePageVerifies();
     void fileIdentity();
     void registryStoresSound();
     void numberSoundIsRefused();
@@ -236,6 +239,41 @@ void TestWindows::listNameInAnsiCodePageLoads()
     // Saved again, the row keeps its bytes.
     WriteListFile(loaded, list, m_fs);
     QCOMPARE(readFile(list), QByteArray("AA+J\xFCrgen.txt\r\n"));
+}
+
+// A list of an older program names its files in code page 1252; the files lie there under their
+// Unicode names. Load and Verify find every one, and see the one that changed.
+void TestWindows::listInAnsiCodePageVerifies()
+{
+    if (::GetACP() != 1252)
+        QSKIP("the ANSI code page here is not 1252");
+    const QByteArray hello = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92";
+    const QList<std::pair<QString, QByteArray>> names{
+        {QStringLiteral("\u00e9t\u00e9.txt"), "\xE9t\xE9.txt"},
+        {QStringLiteral("J\u00fcrgen.txt"), "J\xFCrgen.txt"},
+        {QStringLiteral("Stra\u00dfe.txt"), "Stra\xDF" "e.txt"},
+        {QStringLiteral("\u20ac.txt"), "\x80.txt"},
+    };
+    QByteArray list;
+    for (const auto &[name, ansi] : names) {
+        writeFile(path(name), name == names.last().first ? "changed" : "hello");
+        list += hello + '+' + ansi + "\r\n";
+    }
+    const QByteArray listPath = bytes(QStringLiteral("old.fpt"));
+    writeFile(listPath, list);
+
+    CellStore cells;
+    cells.Clear();
+    cells.SetRowCount(2);
+    WriteHeaderRow(cells);
+    ReadListIntoGrid(cells, listPath, m_fs);
+    int warnings = 0;
+    VerifyFingerprints(cells, [&](int) { ++warnings; });
+    QCOMPARE(cells.RowCount(), 5);
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(cells.Cells(0, row), QByteArray("OK"));
+    QCOMPARE(cells.Cells(0, 4), QByteArray("NOK"));
+    QCOMPARE(warnings, 1);
 }
 
 void TestWindows::fileIdentity()
