@@ -3,25 +3,18 @@
 #include "platform/FileSystem.h"
 #include "platform/PosixIo.h"
 #include "platform/Beeper.h"
+#include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
 #include "platform/ParentConsole.h"
 #include "platform/ProgramPath.h"
 #include "platform/Shell.h"
 #include "platform/Sleeper.h"
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include <QApplication>
 
 namespace {
-
-QList<QByteArray> argumentsOf(int argc, char *argv[])
-{
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
-    return arguments;
-}
 
 void print(StarterStream stream, const QByteArray &text)
 {
@@ -42,15 +35,17 @@ bool answered(const CommandLine &line)
 
 int main(int argc, char *argv[])
 {
-    if (answered(ParseCommandLine(argumentsOf(argc, argv))))
+    // Read before Qt sees them: Qt is given only the options before "--".
+    ProgramArguments arguments(argc, argv);
+    if (answered(ParseCommandLine(arguments.all())))
         return 0;
     // Before anything is written: a file-size limit is an error to report, not the end.
     ignoreFileSizeSignal();
-    QApplication app(argc, argv);
+    QApplication app(arguments.qtArgc(), arguments.qtArgv());
     InitApplication();
 
-    // Qt has taken its own options (-platform, -style, ...) out of argv by now.
-    CommandLine line = ParseCommandLine(argumentsOf(argc, argv));
+    // Qt has taken its own options (-platform, -style, ...) by now.
+    CommandLine line = ParseCommandLine(arguments.ownArguments());
     if (answered(line))
         return 0;
     if (!line.fault.isEmpty())

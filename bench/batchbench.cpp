@@ -6,6 +6,7 @@
 // LIST holds the names, each ended by a zero byte (find -print0); "-" reads them from standard
 // input. The pass's own time, the engine and the peak RSS go to stderr.
 #include "digest/MD5Batch.h"
+#include "platform/SystemError.h"
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
         [&](qsizetype i, const FileDigest &result) {
             if (!result.ok()) {
                 std::fprintf(stderr, "batchbench: %s: %s (%s)\n", names.at(i).constData(),
-                             faultName(result.fault), std::strerror(result.systemError));
+                             faultName(result.fault), systemErrorText(result.systemError).toLocal8Bit().constData());
                 status = 1;
                 return;
             }

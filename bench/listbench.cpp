@@ -155,7 +155,7 @@ int windowChild(int argc, char **argv, const char *list)
 
 int bareChild(const char *list)
 {
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     CellStore cells;
     const auto start = Clock::now();
     ReadListIntoGrid(cells, list, fs);
@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        PosixFileSystem fs;
+        NativeFileSystem fs;
         Lists small, large;
         small.path = folder + "list" + QByteArray::number(smallRows) + ".fpt";
         small.rows = smallRows;

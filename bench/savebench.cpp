@@ -48,7 +48,7 @@ int main(int argc, char **argv)
 
     CellStore cells;
     fillGrid(cells, 1000000);
-    PosixFileSystem fs;
+    NativeFileSystem fs;
     std::vector<double> saveAs, save, inPlace;
     try {
         WriteListFile(cells.Rows(), single, fs);

@@ -4,10 +4,10 @@
 #include "check/Options.h"
 #include "check/Output.h"
 #include "check/Verify.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 int runCheck(const Options &options)
 {
@@ -27,7 +27,7 @@ int runCheck(const Options &options)
         break;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        message(QByteArrayLiteral("cannot write the results: ") + QByteArray(std::strerror(errno)));
+        message(QByteArrayLiteral("cannot write the results: ") + systemErrorText(errno).toLocal8Bit());
         return 2;
     }
     return status;

@@ -6,10 +6,10 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessorCount.h"
+#include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -21,21 +21,10 @@ int jobsOf(const Options &options)
     return options.jobs > 0 ? options.jobs : processorCount();
 }
 
-bool progressShown(const Options &options)
-{
-    return options.progress && Console::isTerminal(Console::Stream::Error);
-}
-
-qint64 sizeOf(const QByteArray &path)
-{
-    FileSystem::Status info;
-    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
-}
-
 } // namespace
 
 Shortage::Shortage(const QByteArray &path, int error)
-    : std::runtime_error((shownPath(path) + ": " + std::strerror(error)).toStdString())
+    : std::runtime_error((shownPath(path) + ": " + systemErrorText(error).toLocal8Bit()).toStdString())
 {}
 
 void endOnShortage(const QByteArray &path, const FileDigest &result)
@@ -46,35 +35,54 @@ void endOnShortage(const QByteArray &path, const FileDigest &result)
         throw Shortage(path, result.systemError);
 }
 
-void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
-                        const ResultDone &done)
+bool progressShown(const Options &options)
 {
-    const bool shown = progressShown(options);
-    qint64 total = 0;
-    if (shown) {
-        for (const QByteArray &path : paths)
-            total += sizeOf(path);
-    }
-    Progress progress(shown, qint64(paths.size()), total);
-    qint64 filesDone = 0;
-    std::atomic<qint64> bytesRead{0};
-    DigestOptions digest;
-    digest.threads = jobsOf(options);
-    digest.threadsRequired = options.jobsGiven;
-    digest.interval = WaitMs;
-    if (shown) {
-        digest.waiting = [&] {
-            progress.update(filesDone, bytesRead.load(std::memory_order_relaxed));
+    return options.progress && Console::isTerminal(Console::Stream::Error);
+}
+
+qint64 fileSizeOf(const QByteArray &path)
+{
+    FileSystem::Status info;
+    return systemFileSystem().pathStatus(path, info) == 0 && info.regular ? info.size : 0;
+}
+
+DigestRuns::DigestRuns(const Options &options, qint64 files, qint64 bytes)
+    : m_shown(progressShown(options)), m_progress(m_shown, files, bytes)
+{
+    m_digest.threads = jobsOf(options);
+    m_digest.threadsRequired = options.jobsGiven;
+    m_digest.interval = WaitMs;
+    // Without a line to show, nothing waits for progress: with one thread the calling thread
+    // digests the files itself.
+    if (m_shown) {
+        m_digest.waiting = [this] {
+            m_progress.update(m_filesDone, m_bytesRead.load(std::memory_order_relaxed));
         };
-        digest.bytesRead = &bytesRead;
+        m_digest.bytesRead = &m_bytesRead;
     }
+}
+
+void DigestRuns::digest(const std::vector<QByteArray> &paths, const ResultDone &done)
+{
     digestInOrder(
         paths,
         [&](qsizetype i, const FileDigest &result) {
             // A result line takes the progress line's place, never its end.
-            progress.clear();
+            m_progress.clear();
             done(i, result);
-            ++filesDone;
+            ++m_filesDone;
         },
-        digest);
+        m_digest);
+}
+
+void digestWithProgress(const Options &options, const std::vector<QByteArray> &paths,
+                        const ResultDone &done)
+{
+    qint64 total = 0;
+    if (progressShown(options)) {
+        for (const QByteArray &path : paths)
+            total += fileSizeOf(path);
+    }
+    DigestRuns runs(options, qint64(paths.size()), total);
+    runs.digest(paths, done);
 }

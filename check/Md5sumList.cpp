@@ -6,6 +6,9 @@
 #include "platform/MemoryBound.h"
 #include "files/WholeFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 bool unescape(QByteArray &name)
@@ -207,3 +210,64 @@ std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qi
     }
     return rows;
 }
+
+Md5sumListReader::Md5sumListReader(const QByteArray &path, FileSystem &fs, qint64 longestLine)
+    : m_fs(fs), m_path(path), m_longest(longestLine),
+      m_block(TextFileReader::BlockSize, Qt::Uninitialized)
+{
+    m_fd = openTextForReading(path, fs, true);
+}
+
+Md5sumListReader::~Md5sumListReader()
+{
+    m_fs.close(m_fd);
+}
+
+// The bytes up to the next LF, or to the end of the text; false when no byte is left.
+bool Md5sumListReader::nextLine(QByteArray &line)
+{
+    line.clear();
+    for (;;) {
+        if (m_pos == m_len) {
+            if (m_ended)
+                return !line.isEmpty();
+            qint64 n;
+            do
+                n = m_fs.read(m_fd, m_block.data(), m_block.size());
+            while (n == -EINTR);
+            if (n < 0)
+                throwInOutError(int(-n), m_path, m_fs);
+            m_pos = 0;
+            m_len = qsizetype(n);
+            if (n == 0) {
+                m_ended = true;
+                return !line.isEmpty();
+            }
+        }
+        const char *start = m_block.constData() + m_pos;
+        const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(m_len - m_pos)));
+        const qsizetype take = lf ? qsizetype(lf - start) : m_len - m_pos;
+        if (m_longest >= 0 && line.size() + take > m_longest)
+            throw ListTooLarge(m_path, m_longest);
+        line.append(start, take);
+        m_pos += take;
+        if (lf) {
+            ++m_pos;
+            return true;
+        }
+    }
+}
+
+std::optional<Md5sumRow> Md5sumListReader::next()
+{
+    QByteArray line;
+    while (nextLine(line)) {
+        ++m_lineNumber;
+        if (auto row = m_parser.parse(line)) {
+            row->lineNumber = m_lineNumber;
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+

@@ -57,3 +57,34 @@ private:
 // (CharacterDeviceRefused), and a list longer than mostBytes (unless negative) throws
 // ListTooLarge.
 std::vector<Md5sumRow> readMd5sumList(const QByteArray &path, FileSystem &fs, qint64 mostBytes);
+
+// The lines of the list at path ("-": standard input) one after another, as readMd5sumList reads
+// them, without holding more than a block of the text and the line at hand; failures throw
+// EInOutError (a FIFO waits for its writer, a character device that is not a terminal is
+// refused), and a line longer than longestLine (unless negative) throws ListTooLarge.
+class Md5sumListReader
+{
+public:
+    Md5sumListReader(const QByteArray &path, FileSystem &fs, qint64 longestLine);
+    ~Md5sumListReader();
+    Md5sumListReader(const Md5sumListReader &) = delete;
+    Md5sumListReader &operator=(const Md5sumListReader &) = delete;
+
+    // The row of the next line that is not empty or a comment; nothing at the end.
+    std::optional<Md5sumRow> next();
+
+private:
+    bool nextLine(QByteArray &line);
+
+    FileSystem &m_fs;
+    QByteArray m_path;
+    qint64 m_longest;
+    int m_fd = -1;
+    QByteArray m_block;
+    qsizetype m_pos = 0;
+    qsizetype m_len = 0;
+    bool m_ended = false;
+    qsizetype m_lineNumber = 0;
+    Md5sumLineReader m_parser;
+};
+

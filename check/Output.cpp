@@ -8,7 +8,6 @@
 #include "platform/SystemError.h"
 
 #include <cstdio>
-#include <cstring>
 
 void writeOut(const QByteArray &bytes)
 {

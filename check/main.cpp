@@ -9,9 +9,9 @@
 #include "platform/Interrupts.h"
 #include "platform/MemoryBound.h"
 #include "platform/PosixIo.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -38,10 +38,12 @@ int main(int argc, char **argv)
     // the old list), it does not end the program.
     ignoreFileSizeSignal();
     if (const int error = Interrupts::install(onStop)) {
-        say(QByteArrayLiteral("cannot start a thread: ") + std::strerror(error));
+        say(QByteArrayLiteral("cannot start a thread: ") + systemErrorText(error).toLocal8Bit());
         return 2;
     }
-    Options options = parseOptions(commandLineArguments(argc, argv));
+    useBinaryStandardStreams();
+    const ProgramArguments arguments(argc, argv);
+    Options options = parseOptions(arguments.all());
     if (options.usageError) {
         if (!options.error.isEmpty())
             say(options.error.toUtf8());

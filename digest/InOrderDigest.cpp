@@ -1,12 +1,12 @@
 #include "digest/InOrderDigest.h"
 
 #include "digest/MD5Lanes.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -43,7 +43,7 @@ ThreadShortage::ThreadShortage(int wanted, int started, int error)
                                     (wanted == 1 ? " thread" : " threads") +
                                     (started > 0 ? " (" + QByteArray::number(started) + " started)"
                                                  : QByteArray()) +
-                                    ": " + std::strerror(error) + "; -j asks for fewer")
+                                    ": " + systemErrorText(error).toLocal8Bit() + "; -j asks for fewer")
                              .toStdString())
 {}
 

@@ -37,7 +37,7 @@ QString verdictTip(RowVerdict verdict, int systemError)
         break;
     case RowVerdict::Unreadable:
         found = QStringLiteral("the file could not be read: %1")
-                    .arg(QString::fromLocal8Bit(std::strerror(systemError)));
+                    .arg(systemErrorText(systemError));
         break;
     case RowVerdict::NotRegular:
         found = QStringLiteral("it was not a regular file");

@@ -36,10 +36,20 @@ int duplicateOfStandardInput()
     return fd < 0 ? -errno : fd;
 }
 
-QList<QByteArray> commandLineArguments(int argc, char **argv)
+QList<QByteArray> ProgramArguments::systemArguments(int argc, char **argv)
 {
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
     return arguments;
+}
+
+QByteArray ProgramArguments::qtArgumentOf(const QByteArray &argument)
+{
+    return argument;
+}
+
+void useBinaryStandardStreams()
+{
+    // POSIX streams carry bytes as they are.
 }

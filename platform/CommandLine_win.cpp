@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -24,22 +26,30 @@ int duplicateOfStandardInput()
     return fd;
 }
 
-QList<QByteArray> commandLineArguments(int argc, char **argv)
+QList<QByteArray> ProgramArguments::systemArguments(int argc, char **argv)
 {
-    for (FILE *stream : {stdin, stdout, stderr})
-        ::_setmode(::_fileno(stream), _O_BINARY);
-
+    QList<QByteArray> arguments;
     int count = 0;
     wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (!wide) {
-        QList<QByteArray> arguments;
         for (int i = 1; i < argc; ++i)
-            arguments.append(QByteArray(argv[i]));
+            arguments.append(QString::fromLocal8Bit(argv[i]).toUtf8());
         return arguments;
     }
-    QList<QByteArray> arguments;
     for (int i = 1; i < count; ++i)
         arguments.append(QString::fromWCharArray(wide[i]).toUtf8());
     ::LocalFree(wide);
     return arguments;
+}
+
+QByteArray ProgramArguments::qtArgumentOf(const QByteArray &argument)
+{
+    // Qt reads argv in the ANSI code page; its own options are ASCII.
+    return QString::fromUtf8(argument).toLocal8Bit();
+}
+
+void useBinaryStandardStreams()
+{
+    for (FILE *stream : {stdin, stdout, stderr})
+        ::_setmode(::_fileno(stream), _O_BINARY);
 }

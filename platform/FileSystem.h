@@ -100,10 +100,9 @@ public:
     virtual QByteArray resolveLinks(const QByteArray &path) = 0;
 };
 
-#ifndef Q_OS_WIN
-// The file system through POSIX calls; EINTR is retried. It keeps no state, so one serves every
-// thread.
-class PosixFileSystem final : public FileSystem
+// The file system of the machine, through the system's own calls (FileSystem_unix.cpp,
+// FileSystem_win.cpp). It keeps no state, so one serves every thread.
+class NativeFileSystem final : public FileSystem
 {
 public:
     int openInput(const QByteArray &path) override;
@@ -137,53 +136,6 @@ public:
     int folderWritable(const QByteArray &folder) override;
     QByteArray resolveLinks(const QByteArray &path) override;
 };
-
-using NativeFileSystem = PosixFileSystem;
-#else
-// The file system through Windows' wide-character calls: path bytes are UTF-8 (or, when they are
-// no valid UTF-8, the ANSI code page), so no name passes through the ANSI code page on its way
-// out, and names come back as UTF-8. Descriptors are C run-time descriptors over Windows
-// handles; errors are errno values or WindowsErrorBase + Windows' code. Files are opened sharing
-// read, write and delete access, as the program never locks a file against others. A temporary
-// replaces its target through ReplaceFileW, which keeps the target's security and streams (its
-// attributes are put back too); an unnamed file cannot be made. A file's device and node are
-// its volume's serial number and its file index.
-class WindowsFileSystem final : public FileSystem
-{
-public:
-    int openInput(const QByteArray &path) override;
-    int openFolder(const QByteArray &folder) override;
-    int openInputIn(int folderFd, const QByteArray &name) override;
-    void adviseSequential(int fd) override;
-    int pathStatus(const QByteArray &path, Status &status) override;
-    int makeFolders(const QByteArray &folder) override;
-    int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
-                   EntryDetail detail) override;
-    int openForReading(const QByteArray &path) override;
-    int openAwaitingWriter(const QByteArray &path) override;
-    int openExistingForWriting(const QByteArray &path) override;
-    int createNew(const QByteArray &path) override;
-    int createUnnamed(const QByteArray &folder) override;
-    int linkUnnamed(int fd, const QByteArray &path) override;
-    qint64 read(int fd, char *buffer, qint64 size) override;
-    qint64 write(int fd, const char *data, qint64 size) override;
-    qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override;
-    int status(int fd, Status &status) override;
-    int setMode(int fd, unsigned mode) override;
-    int setGroup(int fd, unsigned group) override;
-    int allocate(int fd, qint64 size) override;
-    int truncate(int fd, qint64 size) override;
-    int sync(int fd) override;
-    int close(int fd) override;
-    int tryLock(int fd) override;
-    int rename(const QByteArray &from, const QByteArray &to) override;
-    int remove(const QByteArray &path) override;
-    bool isFolder(const QByteArray &path) override;
-    int folderWritable(const QByteArray &folder) override;
-    QByteArray resolveLinks(const QByteArray &path) override;
-};
-using NativeFileSystem = WindowsFileSystem;
-#endif
 
 // The machine's own file system, for the callers that are given none.
 FileSystem &systemFileSystem();

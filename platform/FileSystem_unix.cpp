@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The file system through POSIX calls; EINTR is retried. It keeps no state, so one serves every
+// thread.
+
 namespace {
 
 int resultOf(int rc)
@@ -52,31 +55,31 @@ bool FileSystem::Status::ownedByUser() const
 
 FileSystem &systemFileSystem()
 {
-    static PosixFileSystem fs;
+    static NativeFileSystem fs;
     return fs;
 }
 
-int PosixFileSystem::openInput(const QByteArray &path)
+int NativeFileSystem::openInput(const QByteArray &path)
 {
     return openNonBlocking(path.constData(), InputFlags);
 }
 
-int PosixFileSystem::openFolder(const QByteArray &folder)
+int NativeFileSystem::openFolder(const QByteArray &folder)
 {
     return openAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY);
 }
 
-int PosixFileSystem::openInputIn(int folderFd, const QByteArray &name)
+int NativeFileSystem::openInputIn(int folderFd, const QByteArray &name)
 {
     return openAt(folderFd, name.constData(), InputFlags);
 }
 
-void PosixFileSystem::adviseSequential(int fd)
+void NativeFileSystem::adviseSequential(int fd)
 {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-int PosixFileSystem::pathStatus(const QByteArray &path, Status &status)
+int NativeFileSystem::pathStatus(const QByteArray &path, Status &status)
 {
     struct stat st;
     if (::stat(path.constData(), &st) < 0)
@@ -85,7 +88,7 @@ int PosixFileSystem::pathStatus(const QByteArray &path, Status &status)
     return 0;
 }
 
-int PosixFileSystem::makeFolders(const QByteArray &folder)
+int NativeFileSystem::makeFolders(const QByteArray &folder)
 {
     // Each folder on the way, from the top; one that is there already is fine.
     for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
@@ -98,7 +101,7 @@ int PosixFileSystem::makeFolders(const QByteArray &folder)
     return isFolder(folder) ? 0 : -ENOTDIR;
 }
 
-int PosixFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+int NativeFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
                                 EntryDetail detail)
 {
     entries.clear();
@@ -126,33 +129,33 @@ int PosixFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntr
     return -error;
 }
 
-int PosixFileSystem::openForReading(const QByteArray &path)
+int NativeFileSystem::openForReading(const QByteArray &path)
 {
     return openWithoutWaiting(path.constData(), O_RDONLY);
 }
 
-int PosixFileSystem::openAwaitingWriter(const QByteArray &path)
+int NativeFileSystem::openAwaitingWriter(const QByteArray &path)
 {
     return openWaiting(path.constData(), O_RDONLY);
 }
 
-int PosixFileSystem::openExistingForWriting(const QByteArray &path)
+int NativeFileSystem::openExistingForWriting(const QByteArray &path)
 {
     return openWithoutWaiting(path.constData(), O_WRONLY);
 }
 
-int PosixFileSystem::createNew(const QByteArray &path)
+int NativeFileSystem::createNew(const QByteArray &path)
 {
     // 0666 lets the umask decide, as for any new file.
     return openWithoutWaiting(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
 }
 
-int PosixFileSystem::createUnnamed(const QByteArray &folder)
+int NativeFileSystem::createUnnamed(const QByteArray &folder)
 {
     return openWithoutWaiting(folderPath(folder), O_WRONLY | O_TMPFILE, 0666);
 }
 
-int PosixFileSystem::linkUnnamed(int fd, const QByteArray &path)
+int NativeFileSystem::linkUnnamed(int fd, const QByteArray &path)
 {
     // Through /proc, since linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; that
     // is the way left where /proc is not mounted.
@@ -164,17 +167,17 @@ int PosixFileSystem::linkUnnamed(int fd, const QByteArray &path)
     return resultOf(::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH));
 }
 
-qint64 PosixFileSystem::read(int fd, char *buffer, qint64 size)
+qint64 NativeFileSystem::read(int fd, char *buffer, qint64 size)
 {
     return readRetrying(fd, buffer, size);
 }
 
-qint64 PosixFileSystem::write(int fd, const char *data, qint64 size)
+qint64 NativeFileSystem::write(int fd, const char *data, qint64 size)
 {
     return writeRetrying(fd, data, size);
 }
 
-qint64 PosixFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
+qint64 NativeFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
 {
     ssize_t n;
     do {
@@ -183,7 +186,7 @@ qint64 PosixFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 of
     return n < 0 ? -errno : n;
 }
 
-int PosixFileSystem::status(int fd, Status &status)
+int NativeFileSystem::status(int fd, Status &status)
 {
     struct stat st;
     if (::fstat(fd, &st) < 0)
@@ -193,24 +196,24 @@ int PosixFileSystem::status(int fd, Status &status)
     return 0;
 }
 
-int PosixFileSystem::setMode(int fd, unsigned mode)
+int NativeFileSystem::setMode(int fd, unsigned mode)
 {
     return resultOf(::fchmod(fd, mode_t(mode)));
 }
 
-int PosixFileSystem::setGroup(int fd, unsigned group)
+int NativeFileSystem::setGroup(int fd, unsigned group)
 {
     return resultOf(::fchown(fd, uid_t(-1), gid_t(group)));
 }
 
-int PosixFileSystem::allocate(int fd, qint64 size)
+int NativeFileSystem::allocate(int fd, qint64 size)
 {
     // The Linux call, not posix_fallocate: where the file system cannot reserve, glibc's stand-in
     // needs a descriptor open for reading too, and a plain EOPNOTSUPP tells the caller more.
     return resultOf(::fallocate(fd, 0, 0, off_t(size)));
 }
 
-int PosixFileSystem::truncate(int fd, qint64 size)
+int NativeFileSystem::truncate(int fd, qint64 size)
 {
     int rc;
     do {
@@ -219,7 +222,7 @@ int PosixFileSystem::truncate(int fd, qint64 size)
     return resultOf(rc);
 }
 
-int PosixFileSystem::sync(int fd)
+int NativeFileSystem::sync(int fd)
 {
     int rc;
     do {
@@ -228,13 +231,13 @@ int PosixFileSystem::sync(int fd)
     return resultOf(rc);
 }
 
-int PosixFileSystem::close(int fd)
+int NativeFileSystem::close(int fd)
 {
     // Linux releases the descriptor even when close reports EINTR; retrying could close another.
     return resultOf(::close(fd));
 }
 
-int PosixFileSystem::tryLock(int fd)
+int NativeFileSystem::tryLock(int fd)
 {
     int rc;
     do {
@@ -243,28 +246,28 @@ int PosixFileSystem::tryLock(int fd)
     return resultOf(rc);
 }
 
-int PosixFileSystem::rename(const QByteArray &from, const QByteArray &to)
+int NativeFileSystem::rename(const QByteArray &from, const QByteArray &to)
 {
     return resultOf(::rename(from.constData(), to.constData()));
 }
 
-int PosixFileSystem::remove(const QByteArray &path)
+int NativeFileSystem::remove(const QByteArray &path)
 {
     return resultOf(::unlink(path.constData()));
 }
 
-bool PosixFileSystem::isFolder(const QByteArray &path)
+bool NativeFileSystem::isFolder(const QByteArray &path)
 {
     struct stat st;
     return ::stat(folderPath(path), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int PosixFileSystem::folderWritable(const QByteArray &folder)
+int NativeFileSystem::folderWritable(const QByteArray &folder)
 {
     return resultOf(::faccessat(AT_FDCWD, folderPath(folder), W_OK | X_OK, AT_EACCESS));
 }
 
-QByteArray PosixFileSystem::resolveLinks(const QByteArray &path)
+QByteArray NativeFileSystem::resolveLinks(const QByteArray &path)
 {
     QByteArray current = path;
     // A dangling link is followed by hand, as far as the links go, to the file it names.

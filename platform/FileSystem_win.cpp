@@ -9,6 +9,15 @@
 #include <fcntl.h>
 #include <io.h>
 
+// The file system through Windows' wide-character calls: path bytes are UTF-8 (or, when they are
+// no valid UTF-8, the ANSI code page), so no name passes through the ANSI code page on its way
+// out, and names come back as UTF-8. Descriptors are C run-time descriptors over Windows
+// handles; errors are errno values or WindowsErrorBase + Windows' code. Files are opened sharing
+// read, write and delete access, as the program never locks a file against others. A temporary
+// replaces its target through ReplaceFileW, which keeps the target's security and streams (its
+// attributes are put back too); an unnamed file cannot be made. A file's device and node are
+// its volume's serial number and its file index.
+
 namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -90,7 +99,7 @@ std::wstring folderName(const QByteArray &folder)
 
 } // namespace
 
-int WindowsFileSystem::openForReading(const QByteArray &path)
+int NativeFileSystem::openForReading(const QByteArray &path)
 {
     const int fd = open(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
     if (fd != -EACCES || !isFolder(path))
@@ -102,7 +111,7 @@ int WindowsFileSystem::openForReading(const QByteArray &path)
                         _O_RDONLY);
 }
 
-int WindowsFileSystem::openInput(const QByteArray &path)
+int NativeFileSystem::openInput(const QByteArray &path)
 {
     // For the digest: others keep read, write and delete access while it reads, and Windows
     // reads ahead once the file is marked sequential.
@@ -117,22 +126,22 @@ int WindowsFileSystem::openInput(const QByteArray &path)
     return descriptorOf(handle, _O_RDONLY);
 }
 
-int WindowsFileSystem::openFolder(const QByteArray &)
+int NativeFileSystem::openFolder(const QByteArray &)
 {
     return -EOPNOTSUPP; // Windows opens a path whole in one call
 }
 
-int WindowsFileSystem::openInputIn(int, const QByteArray &)
+int NativeFileSystem::openInputIn(int, const QByteArray &)
 {
     return -EOPNOTSUPP;
 }
 
-void WindowsFileSystem::adviseSequential(int)
+void NativeFileSystem::adviseSequential(int)
 {
     // openInput marked the file sequential already.
 }
 
-int WindowsFileSystem::pathStatus(const QByteArray &path, Status &status)
+int NativeFileSystem::pathStatus(const QByteArray &path, Status &status)
 {
     const std::wstring name = folderName(path);
     const HANDLE handle = ::CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
@@ -144,7 +153,7 @@ int WindowsFileSystem::pathStatus(const QByteArray &path, Status &status)
     return rc;
 }
 
-int WindowsFileSystem::makeFolders(const QByteArray &folder)
+int NativeFileSystem::makeFolders(const QByteArray &folder)
 {
     if (folder.isEmpty() || isFolder(folder))
         return 0;
@@ -161,7 +170,7 @@ int WindowsFileSystem::makeFolders(const QByteArray &folder)
     return isFolder(folder) ? 0 : -ENOTDIR;
 }
 
-int WindowsFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
+int NativeFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
                                   EntryDetail detail)
 {
     entries.clear();
@@ -203,33 +212,33 @@ int WindowsFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEn
     return error == ERROR_NO_MORE_FILES ? 0 : -errorOfWindows(error);
 }
 
-int WindowsFileSystem::openAwaitingWriter(const QByteArray &path)
+int NativeFileSystem::openAwaitingWriter(const QByteArray &path)
 {
     return openForReading(path); // opening a pipe's name waits for nothing on Windows either way
 }
 
-int WindowsFileSystem::openExistingForWriting(const QByteArray &path)
+int NativeFileSystem::openExistingForWriting(const QByteArray &path)
 {
     // Reading too, so that the file's information can be asked for.
     return open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR);
 }
 
-int WindowsFileSystem::createNew(const QByteArray &path)
+int NativeFileSystem::createNew(const QByteArray &path)
 {
     return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR);
 }
 
-int WindowsFileSystem::createUnnamed(const QByteArray &)
+int NativeFileSystem::createUnnamed(const QByteArray &)
 {
     return -EOPNOTSUPP;
 }
 
-int WindowsFileSystem::linkUnnamed(int, const QByteArray &)
+int NativeFileSystem::linkUnnamed(int, const QByteArray &)
 {
     return -EOPNOTSUPP;
 }
 
-qint64 WindowsFileSystem::read(int fd, char *buffer, qint64 size)
+qint64 NativeFileSystem::read(int fd, char *buffer, qint64 size)
 {
     DWORD done = 0;
     const DWORD asked = DWORD(std::min<qint64>(size, INT_MAX));
@@ -243,7 +252,7 @@ qint64 WindowsFileSystem::read(int fd, char *buffer, qint64 size)
     return qint64(done);
 }
 
-qint64 WindowsFileSystem::write(int fd, const char *data, qint64 size)
+qint64 NativeFileSystem::write(int fd, const char *data, qint64 size)
 {
     DWORD done = 0;
     const DWORD asked = DWORD(std::min<qint64>(size, INT_MAX));
@@ -252,7 +261,7 @@ qint64 WindowsFileSystem::write(int fd, const char *data, qint64 size)
     return qint64(done);
 }
 
-qint64 WindowsFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
+qint64 NativeFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 offset)
 {
     // A write at an offset moves a synchronous handle's position: it is put back afterwards.
     const HANDLE handle = handleOf(fd);
@@ -269,36 +278,36 @@ qint64 WindowsFileSystem::writeAt(int fd, const char *data, qint64 size, qint64 
     return ok ? qint64(done) : -error;
 }
 
-int WindowsFileSystem::status(int fd, Status &status)
+int NativeFileSystem::status(int fd, Status &status)
 {
     return statusOf(handleOf(fd), status);
 }
 
-int WindowsFileSystem::setMode(int, unsigned)
+int NativeFileSystem::setMode(int, unsigned)
 {
     return 0; // ReplaceFileW keeps the target's attributes
 }
 
-int WindowsFileSystem::setGroup(int, unsigned)
+int NativeFileSystem::setGroup(int, unsigned)
 {
     return 0;
 }
 
-int WindowsFileSystem::allocate(int fd, qint64 size)
+int NativeFileSystem::allocate(int fd, qint64 size)
 {
     FILE_ALLOCATION_INFO info;
     info.AllocationSize.QuadPart = size;
     return resultOf(::SetFileInformationByHandle(handleOf(fd), FileAllocationInfo, &info, sizeof info));
 }
 
-int WindowsFileSystem::truncate(int fd, qint64 size)
+int NativeFileSystem::truncate(int fd, qint64 size)
 {
     FILE_END_OF_FILE_INFO info;
     info.EndOfFile.QuadPart = size;
     return resultOf(::SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &info, sizeof info));
 }
 
-int WindowsFileSystem::sync(int fd)
+int NativeFileSystem::sync(int fd)
 {
     // A folder's entries cannot be flushed on Windows, whose file systems journal them.
     if (isFolderHandle(handleOf(fd)))
@@ -306,12 +315,12 @@ int WindowsFileSystem::sync(int fd)
     return resultOf(::FlushFileBuffers(handleOf(fd)));
 }
 
-int WindowsFileSystem::close(int fd)
+int NativeFileSystem::close(int fd)
 {
     return ::_close(fd) == 0 ? 0 : -EBADF;
 }
 
-int WindowsFileSystem::tryLock(int fd)
+int NativeFileSystem::tryLock(int fd)
 {
     // Windows' locks keep others from the bytes they cover: the lock takes one byte far past any
     // end, so that it stands for the file and bars nobody's reads or writes. It goes with the
@@ -327,7 +336,7 @@ int WindowsFileSystem::tryLock(int fd)
                                                                       : -errorOfWindows(error);
 }
 
-int WindowsFileSystem::rename(const QByteArray &from, const QByteArray &to)
+int NativeFileSystem::rename(const QByteArray &from, const QByteArray &to)
 {
     const std::wstring source = widePath(from);
     const std::wstring target = widePath(to);
@@ -349,20 +358,20 @@ int WindowsFileSystem::rename(const QByteArray &from, const QByteArray &to)
                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-int WindowsFileSystem::remove(const QByteArray &path)
+int NativeFileSystem::remove(const QByteArray &path)
 {
     const std::wstring name = widePath(path);
     return resultOf(::DeleteFileW(name.c_str()));
 }
 
-bool WindowsFileSystem::isFolder(const QByteArray &path)
+bool NativeFileSystem::isFolder(const QByteArray &path)
 {
     const std::wstring name = folderName(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int WindowsFileSystem::folderWritable(const QByteArray &folder)
+int NativeFileSystem::folderWritable(const QByteArray &folder)
 {
     // Access lists decide, and the one true answer is to try: a file that goes when closed.
     QByteArray probe = folder;
@@ -380,7 +389,7 @@ int WindowsFileSystem::folderWritable(const QByteArray &folder)
     return 0;
 }
 
-QByteArray WindowsFileSystem::resolveLinks(const QByteArray &path)
+QByteArray NativeFileSystem::resolveLinks(const QByteArray &path)
 {
     const std::wstring name = widePath(path);
     const HANDLE handle = ::CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
@@ -415,6 +424,6 @@ bool FileSystem::Status::ownedByUser() const
 
 FileSystem &systemFileSystem()
 {
-    static WindowsFileSystem fs;
+    static NativeFileSystem fs;
     return fs;
 }

@@ -1,10 +1,6 @@
 #include "platform/SystemError.h"
 
-#include <QString>
-
-#include <cstring>
-
-QString systemErrorText(int errorCode)
+std::optional<QString> nativeErrorText(int)
 {
-    return QString::fromLocal8Bit(std::strerror(errorCode));
+    return std::nullopt; // every code is an errno value
 }

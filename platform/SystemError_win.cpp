@@ -1,22 +1,18 @@
 #include "platform/SystemError.h"
 
-#include <QString>
-
-#include <cstring>
-
 #include <windows.h>
 
-QString systemErrorText(int errorCode)
+std::optional<QString> nativeErrorText(int errorCode)
 {
     if (errorCode < WindowsErrorBase)
-        return QString::fromLocal8Bit(std::strerror(errorCode));
+        return std::nullopt;
+    const DWORD code = DWORD(errorCode - WindowsErrorBase);
     wchar_t *text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, DWORD(errorCode - WindowsErrorBase), 0,
-                                     reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                                     nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     QString message = n ? QString::fromWCharArray(text, int(n)).trimmed()
-                        : QStringLiteral("Windows error %1").arg(errorCode - WindowsErrorBase);
+                        : QStringLiteral("Windows error %1").arg(code);
     ::LocalFree(text);
     return message;
 }

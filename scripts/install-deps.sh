@@ -12,6 +12,7 @@ packages=(
     libglib2.0-bin      # gio open, as a file manager opens a list
     coreutils           # md5sum: the oracle that quorvid-check exchanges lists with
     openssl             # a second MD5 oracle for the benchmarks
+    time                # GNU time: the peak memory of the command-line benchmark's runs
     xdg-utils           # xdg-open, which shows the help and the documents
     desktop-file-utils  # the install check: the desktop entry's validator,
     appstream           # the metainfo's validator,

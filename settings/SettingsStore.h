@@ -1,7 +1,7 @@
 #pragma once
 
 #include "winapi/ProfileFile.h"
-#include "winapi/Registry.h"
+#include "platform/Registry.h"
 
 #include <QByteArray>
 #include <QList>

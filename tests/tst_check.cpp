@@ -33,6 +33,9 @@
 #include <sys/wait.h>
 #endif
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 Q_DECLARE_METATYPE(PathStyle)
 
@@ -408,6 +411,8 @@ private slots:
     void md5sumLinesNotInFormatAreNotChecked();
 
     void sameResultsWhateverTheThreads();
+    void sameResultsWhateverTheWindow_data();
+    void sameResultsWhateverTheWindow();
     void interruptLeavesNothing_data();
     void interruptLeavesNothing();
     void progressOnlyOnTerminal();
@@ -426,6 +431,7 @@ private slots:
     void listsThatWaitNeverEndOrGrowTooLarge_data();
     void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
+    void unreadableFileReasonAsTheWindowSaysIt();
 
 private:
     QByteArray path(const QByteArray &name) const { return typed(m_folder + '/' + name); }
@@ -1184,6 +1190,76 @@ void TestCheck::md5sumLinesNotInFormatAreNotChecked()
     QCOMPARE(run.status, 1);
 }
 
+void TestCheck::sameResultsWhateverTheWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray ours = "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+e.txt\r\n"
+                            "+gone.txt\r\n"
+                            "D4:1D:8C:D9:8F:00:B2:04:E9:80:09:98:EC:F8:42:7E+e.txt\r\n"
+                            "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+a.txt\r\n";
+    const QByteArray sums = "5d41402abc4b2a76b9719d911017c592  a.txt\n"
+                            "not a line\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt\n"
+                            "\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  gone.txt\n"
+                            "5d41402abc4b2a76b9719d911017c592  e.txt\n"
+                            "# a comment\n"
+                            "d41d8cd98f00b204e9800998ecf8427e  e.txt";
+    QTest::addRow("our lists, one empty, one missing")
+        << QByteArrayList{"one.fpt", "empty.fpt", "missing.fpt", "two.fpt"} << ours;
+    QTest::addRow("our lists, missing files ignored")
+        << QByteArrayList{"--ignore-missing", "one.fpt", "two.fpt"} << ours;
+    QTest::addRow("our list and standard input") << QByteArrayList{"one.fpt", "-", "two.fpt"}
+                                                 << ours;
+    QTest::addRow("md5sum lists") << QByteArrayList{"--md5sum", "one.md5", "missing.md5", "two.md5"}
+                                  << sums;
+    QTest::addRow("md5sum lists and standard input, quiet")
+        << QByteArrayList{"--md5sum", "--quiet", "one.md5", "-", "two.md5"} << sums;
+    QTest::addRow("md5sum lists, missing files ignored")
+        << QByteArrayList{"--md5sum", "--ignore-missing", "one.md5", "two.md5"} << sums;
+}
+
+// Rows are read ahead of the digests through a window and dropped once their lines are out:
+// wherever its edges fall (within a list, at a list's end, at a list read once from standard
+// input), the lines, the messages, their order and the status are those of a window that holds
+// every row.
+void TestCheck::sameResultsWhateverTheWindow()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, input);
+    const QByteArray ours = input.startsWith("5D") ? input : QByteArray();
+    writeFile(path("one.fpt"), ours.isEmpty() ? QByteArray() : ours);
+    writeFile(path("two.fpt"), ours.isEmpty() ? QByteArray() : ours + ours.left(ours.indexOf('\n') + 1));
+    writeFile(path("empty.fpt"), "");
+    const QByteArray sums = ours.isEmpty() ? input : QByteArray();
+    writeFile(path("one.md5"), sums);
+    writeFile(path("two.md5"), "d41d8cd98f00b204e9800998ecf8427e  e.txt\n" + sums);
+
+    auto run = [&](const QByteArray &window) {
+        QProcess process;
+        process.setProgram(QString::fromUtf8(QUORVID_CHECK));
+        process.setArguments(argumentsOf(QByteArrayList{"-j", "3"} + args));
+        process.setWorkingDirectory(QFile::decodeName(m_folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("QUORVID_CHECK_WINDOW"), QString::fromLatin1(window));
+        process.setProcessEnvironment(env);
+        process.start();
+        return finished(process, input, 120000);
+    };
+    const Run whole = run("1000000");
+    QVERIFY2(whole.status == 1 || whole.status == 2, whole.err.constData());
+    QVERIFY(whole.err.endsWith(" not checked\n") || args.contains("--quiet"));
+    for (const QByteArray window : {"1", "2", "3", "4", "5", "7"}) {
+        const Run windowed = run(window);
+        QCOMPARE(windowed.out, whole.out);
+        QCOMPARE(windowed.err, whole.err);
+        QCOMPARE(windowed.status, whole.status);
+    }
+}
+
 void TestCheck::sameResultsWhateverTheThreads()
 {
     // Sizes from 0 to 127 KiB in a scrambled order, so files finish out of their list order.
@@ -1862,6 +1938,41 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);
 #endif
+}
+
+void TestCheck::unreadableFileReasonAsTheWindowSaysIt()
+{
+    // A file that the system refuses for a reason of its own: the NOK line and the window's tip
+    // after Verify give the same words, on Windows for Windows' own codes too.
+    const QByteArray file = path("held.txt");
+#ifdef Q_OS_WIN
+    // Held open without sharing: every other open gets ERROR_SHARING_VIOLATION, which has no
+    // errno of its own.
+    writeFile(file, "x");
+    const std::wstring wide = QFile::decodeName(file).toStdWString();
+    const HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([held] { ::CloseHandle(held); });
+#else
+    QCOMPARE(::symlink(file.constData(), file.constData()), 0); // a loop: ELOOP
+#endif
+    writeFile(path("list.fpt"), "AA+held.txt\r\n");
+    const Run run = check({"list.fpt"}, m_folder);
+    const QByteArray prefix = "NOK held.txt: the file cannot be read: ";
+    QVERIFY2(run.out.startsWith(prefix), run.out.constData());
+    const QString reason = QString::fromUtf8(run.out.mid(prefix.size()).trimmed());
+    QVERIFY2(!reason.isEmpty() && !reason.startsWith(QStringLiteral("Unknown error")),
+             run.out.constData());
+
+    CellStore cells;
+    cells.SetRowCount(2);
+    cells.SetCells(FingerprintColumn, 1, "AA");
+    cells.SetCells(FileNameColumn, 1, file);
+    VerifyFingerprints(cells, [](int) {});
+    QCOMPARE(cells.Cells(StatusColumn, 1), QByteArray("NOK"));
+    QCOMPARE(cells.StatusTip(1), QStringLiteral("At the last Verify: the file could not be read: ") +
+                                     reason);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -1,7 +1,7 @@
 #include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>

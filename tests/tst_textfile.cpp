@@ -31,6 +31,9 @@
 #include <sys/statvfs.h>
 #endif
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 

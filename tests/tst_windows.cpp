@@ -16,7 +16,7 @@
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"
 #include "support/TestFiles.h"
-#include "winapi/Registry.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +66,8 @@ private slots:
     void namesOutsideAnsiCodePage();
     void listNameInAnsiCodePageLoads();
     void listInAnsiCodePageVerifies();
+    void listFromCommandLine_data();
+    void listFromCommandLine();
     void fileIdentity();
     void registryStoresSound();
     void numberSoundIsRefused();
@@ -241,6 +243,49 @@ void TestWindows::listNameInAnsiCodePageLoads()
     QCOMPARE(readFile(list), QByteArray("AA+J\xFCrgen.txt\r\n"));
 }
 
+void TestWindows::listFromCommandLine_data()
+{
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QStringList>("arguments"); // before the list's path; "-" for its name alone
+    QTest::addRow("a name outside the ANSI code page")
+        << QStringLiteral("\u0441\u043f\u0438\u0441\u043a\u0438.fpt") << QStringList();
+    QTest::addRow("after --, a name Qt would take for its own")
+        << QStringLiteral("-reverse") << QStringList{QStringLiteral("-platform"),
+                                                     QStringLiteral("offscreen"),
+                                                     QStringLiteral("--"), QStringLiteral("-")};
+}
+
+void TestWindows::listFromCommandLine()
+{
+    QFETCH(QString, listName);
+    QFETCH(QStringList, arguments);
+    writeFile(path(QStringLiteral("a.txt")), "x");
+    QFile list(path(listName)); // through Qt's wide calls: the name never meets the ANSI code page
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    QVERIFY(list.write("AA:BB+a.txt\r\n") > 0);
+    list.close();
+    if (arguments.endsWith(QStringLiteral("-")))
+        arguments.last() = listName; // relative to the working folder
+    else
+        arguments.append(QDir::toNativeSeparators(path(listName)));
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString output = path(QStringLiteral("probe.txt"));
+    environment.insert(QStringLiteral("QUORVID_PROBE_OUTPUT"), output);
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(m_dir->path());
+    probe.start(QStringLiteral(QUORVID_ARGUMENTS_PROBE), arguments);
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 0);
+    // Qt took its options but not the list's name; the one row names the file beside the list.
+    const QList<QByteArray> lines = readFile(output).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QByteArray("mirrored no"));
+    QVERIFY2(lines.at(1).startsWith("row ") && lines.at(1).endsWith("a.txt"), lines.at(1));
+    QCOMPARE(readFile(lines.at(1).mid(4)), QByteArray("x"));
+}
+
 // A list of an older program names its files in code page 1252; the files lie there under their
 // Unicode names. Load and Verify find every one, and see the one that changed.
 void TestWindows::listInAnsiCodePageVerifies()
@@ -312,9 +357,10 @@ void TestWindows::registryStoresSound()
     ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kelmaris");
     writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=1\r\n");
     const QByteArray folder = pathFromText(m_dir->path()) + '/';
-    WindowsRegistry registry;
+    const std::unique_ptr<Registry> registry = nativeRegistry();
+    QVERIFY(registry);
     {
-        SettingsStore store(registry, m_fs, folder);
+        SettingsStore store(*registry, m_fs, folder);
         QVERIFY(store.LoadSound()); // the first start seeds the registry from the file
     }
     HKEY key = nullptr;
@@ -333,7 +379,7 @@ void TestWindows::registryStoresSound()
 
     // From then on the registry counts, not the file.
     writeFile(path(QStringLiteral("Quorvid.dat")), "[Settings]\r\nSound=0\r\n");
-    SettingsStore later(registry, m_fs, folder);
+    SettingsStore later(*registry, m_fs, folder);
     QVERIFY(later.LoadSound());
 }
 
@@ -348,8 +394,9 @@ void TestWindows::numberSoundIsRefused()
     ::RegSetValueExA(key, "Sound", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one);
     ::RegCloseKey(key);
 
-    WindowsRegistry registry;
-    SettingsStore store(registry, m_fs, pathFromText(m_dir->path()) + '/');
+    const std::unique_ptr<Registry> registry = nativeRegistry();
+    QVERIFY(registry);
+    SettingsStore store(*registry, m_fs, pathFromText(m_dir->path()) + '/');
     QCOMPARE(errorOf([&] { store.LoadSound(); }), QStringLiteral("Invalid data type for 'Sound'"));
 }
 

@@ -1,6 +1,7 @@
 #include "winapi/ProfileFile.h"
 
 #include "files/ByteText.h"
+#include "platform/ProfileFunction.h"
 #include "winapi/StartupFile.h"
 
 #include <QStringDecoder>
@@ -66,6 +67,24 @@ QByteArray asBuffered(QByteArray text, int bufferSize)
     return text;
 }
 
+// The names of a list that the function wrote, each ended by a NUL, up to the empty name that
+// ends it.
+QList<QByteArray> namesOfList(const QByteArray &list)
+{
+    QList<QByteArray> names;
+    qsizetype pos = 0;
+    while (pos < list.size()) {
+        const qsizetype nul = list.indexOf('\0', pos);
+        if (nul == pos)
+            break;
+        names.append(list.mid(pos, nul < 0 ? -1 : nul - pos));
+        if (nul < 0)
+            break;
+        pos = nul + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 const ProfileFile::Section *ProfileFile::section(const QByteArray &name) const
@@ -113,6 +132,14 @@ const ProfileFile::Section *ProfileFile::section(const QByteArray &name) const
 QByteArray ProfileFile::value(const QByteArray &section, const QByteArray &key,
                               const QByteArray &defaultValue, int bufferSize) const
 {
+    if (std::optional<QByteArray> text = systemProfileString(m_path, section.constData(),
+                                                             key.constData(), defaultValue,
+                                                             bufferSize)) {
+        const qsizetype nul = text->indexOf('\0');
+        if (nul >= 0)
+            text->truncate(nul);
+        return *text;
+    }
     if (const Section *found = this->section(section)) {
         const auto it = found->values.constFind(key.toLower());
         if (it != found->values.constEnd())
@@ -127,10 +154,12 @@ QByteArray ProfileFile::value(const QByteArray &section, const QByteArray &key,
 
 QList<QByteArray> ProfileFile::keyNames(const QByteArray &section, int bufferSize) const
 {
-    QList<QByteArray> names;
+    if (const std::optional<QByteArray> list =
+            systemProfileString(m_path, section.constData(), nullptr, {}, bufferSize))
+        return namesOfList(*list);
     const Section *found = this->section(section);
     if (!found || bufferSize < 2)
-        return names;
+        return {};
 
     QByteArray buffer;
     for (const QByteArray &name : found->names) {
@@ -146,14 +175,5 @@ QList<QByteArray> ProfileFile::keyNames(const QByteArray &section, int bufferSiz
         buffer += '\0';
     }
     buffer += '\0';
-
-    qsizetype pos = 0;
-    while (pos < buffer.size()) {
-        const qsizetype nul = buffer.indexOf('\0', pos);
-        if (nul == pos)
-            break; // the empty name that ends the list
-        names.append(buffer.mid(pos, nul - pos));
-        pos = nul + 1;
-    }
-    return names;
+    return namesOfList(buffer);
 }

@@ -12,7 +12,8 @@ class FileSystem;
 // including what the caller's fixed-size buffer keeps. The file is read once, at the first call,
 // and never written; a missing file, section or key is no error. The path goes to the file
 // system as the bytes it holds. Only a regular file of at most 64 MiB is read (opened without
-// waiting); anything else in its place reads as a missing file.
+// waiting); anything else in its place reads as a missing file. Where the system has the function
+// itself (Windows), the function answers (systemProfileString).
 //
 // Rules:
 // - A file that starts with the UTF-16LE mark (FF FE) is UTF-16 text, and its names and values

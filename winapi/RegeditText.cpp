@@ -1,7 +1,9 @@
 #include "winapi/RegeditText.h"
 
 #include "files/ByteText.h"
-#include "winapi/Registry.h"
+#include "platform/Registry.h"
+
+#include <QList>
 
 // Helpers without a declaration in the header are this file's own.
 namespace Regedit {

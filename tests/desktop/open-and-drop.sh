@@ -75,6 +75,13 @@ expect "the list given is loaded" grid "$header"$'\n\tAA:BB\t'"$work/lists/a.txt
 mainWindow >/dev/null || fail "no main window"
 stop
 
+# After "--" a name that Qt would take for its own option (-reverse mirrors the layout) is the
+# list's, and Qt never sees it.
+cp L.fpt ./-reverse
+start -- -reverse
+expect "the list named -reverse is loaded" grid "$header"$'\n\tAA:BB\t'"$work/lists/a.txt"$'\n\t\t'"$work/lists/b c é.txt"
+stop
+
 # A list that is not there: "File not found." in the error box, above the main window.
 start missing.fpt
 waitFor "the error box stands above the main window" boxAboveMainWindow

@@ -15,9 +15,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 // The real file system, except that one chosen call fails with a chosen errno (and does nothing,
 // but a failing close still releases its descriptor, and a failing allocate reserves anyway, as
@@ -240,13 +237,11 @@ private:
     void counted(Call call)
     {
         if (++m_calls == m_killAt)
-#ifdef Q_OS_WIN
-            ::TerminateProcess(::GetCurrentProcess(), 128 + 9); // as a kill ends a process
-#else
-            ::kill(::getpid(), SIGKILL);
-#endif
+            killProcess();
         m_log.append(call);
     }
+    // Ends the process at once, as a kill -9 does.
+    [[noreturn]] static void killProcess();
     bool fails(Call call)
     {
         counted(call);

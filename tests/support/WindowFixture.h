@@ -9,7 +9,7 @@
 #include "app/ProgramValues.h"
 #include "platform/FileSystem.h"
 #include "grid/CellStore.h"
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,4 @@
-// On Windows the settings file is read by Windows' own profile function.
-#include "winapi/ProfileFile.h"
+#include "platform/ProfileFunction.h"
 
 #include "platform/WinText_win.h"
 
@@ -41,9 +40,9 @@ QByteArray ansiOfWide(const wchar_t *text, int length)
     return ansi;
 }
 
-// One call of the profile function: the bytes it wrote, up to the count it returned. section
-// and key null as the function takes them (a null key asks for the section's key names).
-QByteArray profileString(const QByteArray &path, const char *section, const char *key,
+} // namespace
+
+std::optional<QByteArray> systemProfileString(const QByteArray &path, const char *section, const char *key,
                          const QByteArray &defaultValue, int bufferSize)
 {
     if (bufferSize <= 0)
@@ -67,36 +66,4 @@ QByteArray profileString(const QByteArray &path, const char *section, const char
                                                wideDefault.c_str(), buffer.data(),
                                                DWORD(bufferSize), widePathName.c_str());
     return ansiOfWide(buffer.data(), int(n));
-}
-
-} // namespace
-
-QByteArray ProfileFile::value(const QByteArray &section, const QByteArray &key,
-                              const QByteArray &defaultValue, int bufferSize) const
-{
-    QByteArray text = profileString(m_path, section.constData(), key.constData(), defaultValue,
-                                    bufferSize);
-    const qsizetype nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
-}
-
-QList<QByteArray> ProfileFile::keyNames(const QByteArray &section, int bufferSize) const
-{
-    // The names, each ended by a NUL; the count leaves out the closing second NUL.
-    const QByteArray list = profileString(m_path, section.constData(), nullptr, {}, bufferSize);
-    QList<QByteArray> names;
-    qsizetype start = 0;
-    while (start < list.size()) {
-        const qsizetype end = list.indexOf('\0', start);
-        const QByteArray name = list.mid(start, end < 0 ? -1 : end - start);
-        if (name.isEmpty())
-            break;
-        names.append(name);
-        if (end < 0)
-            break;
-        start = end + 1;
-    }
-    return names;
 }

@@ -1,9 +1,11 @@
-// Where the registry store lives on Linux, and how the desktop's web browser is found.
-#include "winapi/Registry.h"
+// Where the registry store lives, and how the desktop's web browser is found, by the freedesktop
+// rules.
+#include "winapi/FileRegistry.h"
 
 #include "Identity.h"
 
 #include "files/ByteText.h"
+#include "platform/ConfigFolder.h"
 #include "platform/FileSystem.h"
 #include "winapi/StartupFile.h"
 
@@ -194,16 +196,7 @@ QStringList defaultLists(const XdgFolders &folders, const ListFolder &folder)
 
 QByteArray FileRegistry::defaultStorePath()
 {
-    // The environment's bytes: a folder whose name is no UTF-8 would not survive a round trip
-    // through text.
-    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
-    if (!folder.startsWith('/')) {
-        folder = qgetenv("HOME");
-        if (!folder.startsWith('/'))
-            folder = QFile::encodeName(QDir::homePath());
-        folder += "/.config";
-    }
-    return folder + '/' + Identity::Maker + '/' + Identity::ProductName + ".reg";
+    return userConfigFolder() + '/' + Identity::Maker + '/' + Identity::ProductName + ".reg";
 }
 
 bool FileRegistry::desktopHasHttpHandler(FileSystem &fs)
@@ -244,9 +237,4 @@ bool FileRegistry::desktopHasHttpHandler(FileSystem &fs)
         }
     }
     return false;
-}
-
-std::unique_ptr<Registry> systemRegistry(FileSystem &fs)
-{
-    return std::make_unique<FileRegistry>(FileRegistry::defaultStorePath(), fs);
 }

@@ -1,4 +1,4 @@
-#include "winapi/Registry.h"
+#include "winapi/FileRegistry.h"
 
 #include "files/ByteText.h"
 #include "files/TextFileWriter.h"
@@ -354,4 +354,11 @@ bool FileRegistry::setValue(Key key, const QByteArray &name, quint32 type, const
 void FileRegistry::closeKey(Key key)
 {
     m_handles.remove(key);
+}
+
+std::unique_ptr<Registry> systemRegistry(FileSystem &fs)
+{
+    if (std::unique_ptr<Registry> native = nativeRegistry())
+        return native;
+    return std::make_unique<FileRegistry>(FileRegistry::defaultStorePath(), fs);
 }

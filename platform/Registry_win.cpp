@@ -1,12 +1,44 @@
-#include "winapi/Registry.h"
+#include "platform/Registry.h"
 
 #include "Identity.h"
 
-#include <QDir>
+#include <QMap>
 
 #include <windows.h>
 
-std::unique_ptr<Registry> systemRegistry(FileSystem &)
+namespace {
+
+// Windows' registry through RegCreateKeyExA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA
+// and RegCloseKey.
+class WindowsRegistry final : public Registry
+{
+public:
+    WindowsRegistry() = default;
+    ~WindowsRegistry() override;
+    WindowsRegistry(const WindowsRegistry &) = delete;
+    WindowsRegistry &operator=(const WindowsRegistry &) = delete;
+
+    std::optional<Key> createKey(Key parent, const QByteArray &subKey) override;
+    std::optional<Key> openKey(Key parent, const QByteArray &subKey, Access access) override;
+    std::optional<ValueInfo> queryValueInfo(Key key, const QByteArray &name) override;
+    std::optional<QByteArray> queryValueData(Key key, const QByteArray &name) override;
+    bool setStringValue(Key key, const QByteArray &name, const QByteArray &text) override;
+    void closeKey(Key key) override;
+
+private:
+    void *handleOf(Key key) const; // the HKEY, or null
+    Key addHandle(void *handle);
+
+    QMap<Key, void *> m_handles;
+    Key m_nextHandle = 1;
+};
+
+} // namespace
+
+// The key lies in the machine's part of the classes, where a normal user may only read.
+const Registry::Access Registry::BrowserCheckAccess = Registry::Access::KeyRead;
+
+std::unique_ptr<Registry> nativeRegistry()
 {
     return std::make_unique<WindowsRegistry>();
 }
@@ -114,20 +146,4 @@ void WindowsRegistry::closeKey(Key key)
         return;
     ::RegCloseKey(static_cast<HKEY>(it.value()));
     m_handles.erase(it);
-}
-
-// The file store serves the tests here, where it lies as on Linux.
-QByteArray FileRegistry::defaultStorePath()
-{
-    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    const QString home =
-        QDir::isAbsolutePath(config) ? config : QDir::homePath() + QStringLiteral("/.config");
-    return (home + QStringLiteral("/%1/%2.reg")
-                       .arg(QLatin1String(Identity::Maker), QLatin1String(Identity::ProductName)))
-        .toUtf8();
-}
-
-bool FileRegistry::desktopHasHttpHandler(FileSystem &)
-{
-    return false;
 }

@@ -1,0 +1,6 @@
+#include "platform/Paths.h"
+
+qsizetype nameStart(QByteArrayView path)
+{
+    return path.lastIndexOf('/') + 1;
+}

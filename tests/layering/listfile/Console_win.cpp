@@ -1,0 +1,1 @@
+// A file for one system outside platform/: the layer check must refuse it.
