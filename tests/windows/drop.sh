@@ -12,6 +12,8 @@ work=$(mktemp -d)
 app=
 source=
 trap 'kill $app $source 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=tests/windows/lib.sh
+source "$(dirname "$0")/lib.sh"
 fail() { echo "drop: FAIL: $*" >&2; sed 's/^/  program: /' "$work/log" >&2 2>/dev/null || true; exit 1; }
 printf 'first' >"$work/a.txt"
 printf 'second' >"$work/b é.txt"
@@ -19,21 +21,11 @@ unset QT_QPA_PLATFORM
 (cd "$work" && exec "$wine" "$program") >"$work/log" 2>&1 &
 app=$!
 
-windowOf() { # title: the visible window of that title, once it is up
-    local w
-    for _ in $(seq 600); do
-        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 middleOf() { # window: its middle on the screen
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
-main=$(windowOf 'Quorvid 3.4') || fail "the main window did not come up"
-while xdotool search --onlyvisible --name '^Quorvid$' >/dev/null 2>&1; do sleep 0.2; done # the splash
+main=$(mainWindow) || fail "the main window did not come up"
 winA=$(winepath -w "$work/a.txt")
 winB=$(winepath -w "$work/b é.txt")
 "$wine" "$dragsource" urls "$winA" "$winB" >"$work/source" 2>&1 &
@@ -53,25 +45,10 @@ xdotool mouseup 1
 sleep 1
 
 # Generate, then Save As a list beside the files.
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-xdotool key alt+r
-sleep 0.5
-xdotool key g
+runCommand "$main" g
 sleep 1
 list=$work/dropped.fpt
-for attempt in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-    sleep 0.3
-    xdotool key alt+f
-    sleep 0.5
-    xdotool key a
-    dialog=$(xdotool search --sync --onlyvisible --name '^Save List As$' 2>/dev/null | head -1) && break
-done
-[ -n "${dialog:-}" ] || fail "Save As did not open"
-sleep 1
-xdotool key End shift+Home
-xdotool type --delay 20 "$(winepath -w "$list")"
-xdotool key Return
+saveAs "$main" "$(winepath -w "$list")"
 for _ in $(seq 100); do [ -f "$list" ] && break; sleep 0.1; done
 printf '%s\r\n' '8B:04:D5:E3:77:5D:29:8E:78:45:5E:FC:5C:A4:04:D5+a.txt' \
     'A9:F0:E6:1A:13:7D:86:AA:9D:B5:34:65:E0:80:16:12+b é.txt' >"$work/want"
