@@ -1776,21 +1776,27 @@ void TestCheck::createLeavesTheListOut_data()
                       "5a8dd3ad0756a93ded72b823b19dd877  b.txt\n");
 }
 
-// A list never holds itself: its old fingerprint would fail the very next check.
+// A list never holds itself: its old fingerprint would fail the very next check. On Windows the
+// program expands the "*" that cmd hands it as typed.
 void TestCheck::createLeavesTheListOut()
 {
-#ifdef Q_OS_WIN
-    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
-#else
     QFETCH(QByteArray, script);
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, expected);
     const QByteArray folder = path("set");
-    writeFile(folder + "/a.txt", "hello");
-    writeFile(folder + "/b.txt", "hello!");
-    writeFile(folder + '/' + list, "the previous list");
+    writeFile(typed(folder + "/a.txt"), "hello");
+    writeFile(typed(folder + "/b.txt"), "hello!");
+    writeFile(typed(folder + '/' + list), "the previous list");
 
+#ifdef Q_OS_WIN
+    // The words of the script after 'exec "$QC"', as cmd passes them.
+    QByteArrayList args = script.split(' ').mid(2);
+    for (QByteArray &arg : args)
+        arg = typed(arg.replace("$PWD", folder));
+    const Run made = check(args, folder);
+#else
     const Run made = shell(script, folder);
+#endif
     QCOMPARE(made.err, "quorvid-check: " + list +
                            ": left out of itself: a list never holds its own fingerprint\n" +
                            QByteArray::number(expected.count('\n')) +
@@ -1804,6 +1810,7 @@ void TestCheck::createLeavesTheListOut()
                                folder);
     QCOMPARE(verified.out, QByteArray());
     QCOMPARE(verified.status, 0);
+#ifndef Q_OS_WIN
     if (md5sumList)
         QCOMPARE(md5sum({"-c", "--quiet", list}, folder).status, 0);
 #endif
