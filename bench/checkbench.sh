@@ -134,7 +134,10 @@ runSets() {
     for rows in 100000 5000000; do
         [[ -f $WORK/m$rows.fpt ]] ||
             awk -v n="$rows" 'BEGIN { for (i = 0; i < n; ++i) printf "5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+missing-file-%08d.txt\r\n", i }' >"$WORK/m$rows.fpt"
-        read -r kib seconds < <( { /usr/bin/time -f '%M %e' "$CHECK" --quiet "$WORK/m$rows.fpt" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+        # Every row is NOK (status 1); time writes its figures to a file of their own, since the
+        # command's standard error is not wanted.
+        /usr/bin/time -o "$WORK/time.txt" -f '%M %e' "$CHECK" --quiet "$WORK/m$rows.fpt" >/dev/null 2>&1 || true
+        read -r kib seconds < <(tail -n 1 "$WORK/time.txt")
         peakOf[$rows]=$kib timeOf[$rows]=$seconds
         echo "verify $rows rows: peak $((kib / 1024)) MiB, $seconds s"
     done
