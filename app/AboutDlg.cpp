@@ -61,6 +61,7 @@ void TAboutDialog::createComponents()
 {
     m_aboutIco = new QLabel(this);
     m_aboutIco->setObjectName(QStringLiteral("AboutIco"));
+    m_aboutIco->setAccessibleName(QStringLiteral("Quorvid icon"));
     // The icon's 32-pixel picture, or its 64-pixel one on a screen of two device pixels to a
     // pixel.
     m_aboutIco->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));

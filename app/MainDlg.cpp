@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,6 +91,11 @@ TMainDialog::~TMainDialog() = default;
 template <typename Body> void TMainDialog::guard(Body &&body)
 {
     guarded(m_services.errorBox, std::forward<Body>(body));
+    // A box or dialog shown from the menu bar hands the focus back to the menu bar when it
+    // closes, which then keeps it with no menu open: the keys would reach neither a menu nor the
+    // grid. The grid is the window's one place for the keyboard.
+    if (focusWidget() == menuBar() && !menuBar()->activeAction())
+        m_sortGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainDialog::createToolBar()
@@ -152,12 +158,17 @@ void TMainDialog::createStatusBar()
 {
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setAccessibleName(QStringLiteral("Status bar"));
     bar->setSizeGripEnabled(true);
     bar->setFixedHeight(StatusBarHeight);
+    if (auto *grip = bar->findChild<QSizeGrip *>())
+        grip->setAccessibleName(QStringLiteral("Size grip"));
     // A permanent label, not showMessage(): Qt clears a temporary message whenever a menu item
-    // is hovered, and ours stays until the next ShowErr.
+    // is hovered, and ours stays until the next ShowErr. A screen reader finds it by its name
+    // whether or not it holds a message, and reads the message as its description.
     m_statusText = new QLabel(bar);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
+    m_statusText->setAccessibleName(QStringLiteral("Status line"));
     bar->addWidget(m_statusText, 1);
     setStatusBar(bar);
 }
@@ -166,10 +177,13 @@ void TMainDialog::createMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setAccessibleName(QStringLiteral("Menu bar"));
 
     auto addMenu = [bar](const char *name, const QString &caption) {
         QMenu *menu = bar->addMenu(caption);
         menu->setObjectName(QLatin1String(name));
+        // A screen reader names the open menu as its item reads: "File".
+        menu->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
         return menu;
     };
 
@@ -250,6 +264,7 @@ void TMainDialog::FormCreate()
     setWindowTitle(m_values.MainCaption);
 
     m_statusText->clear();
+    m_statusText->setAccessibleDescription(QString());
     // Leaving the scope releases the settings stores and restores the cursor, also when a step
     // above throws.
 }
@@ -319,6 +334,7 @@ void TMainDialog::ShowErr(int code)
     // drawing the same line again.
     if (m_statusText->text() != text) {
         m_statusText->setText(text);
+        m_statusText->setAccessibleDescription(text);
         m_statusText->repaint();
     }
     if (m_values.SoundEnabled)
@@ -485,7 +501,8 @@ void TMainDialog::Downloads1Click()
 void TMainDialog::AboutQuorvid1Click()
 {
     guard([this] {
-        if (m_aboutDialog)
-            m_aboutDialog->exec();
+        if (!m_aboutDialog)
+            return;
+        m_aboutDialog->exec();
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "files/SideFiles.h"
 #include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
@@ -106,6 +107,7 @@ struct NewList
     QByteArray folder;                  // its folder, empty for the current one
     std::optional<FileIdentity> folderId;
     std::optional<FileIdentity> selfId; // the list itself, when it exists already
+    QByteArray resolved;                // its path with its links resolved
 };
 
 using Refusal = std::function<void(const QByteArray &path, const QString &why)>;
@@ -166,8 +168,13 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
             }
             int error = 0;
             std::vector<QByteArray> withoutText;
-            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error, withoutText))
+            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error, withoutText)) {
+                // Nor its side files: a temporary of a save, the copy an unfinished one left.
+                if (!list.toOutput &&
+                    SideFiles::isSideFileName(list.resolved, path.mid(nameStart(path))))
+                    continue;
                 paths.push_back(std::move(path));
+            }
             for (const QByteArray &name : withoutText)
                 refuse(operand + '/' + name,
                        QStringLiteral("its name has no UTF-8 form, which a list needs"));
@@ -230,8 +237,10 @@ int createList(const Options &options)
     list.folder = list.toOutput ? QByteArray() : folderOf(list.path);
     int folderError = 0;
     list.folderId = identityOf(fs, list.folder, folderError);
-    if (!list.toOutput)
+    if (!list.toOutput) {
         list.selfId = identityOf(fs, list.path);
+        list.resolved = fs.resolveLinks(list.path);
+    }
     bool failed = false;
     const Refusal refuse = [&](const QByteArray &path, const QString &why) {
         message(path, why);
@@ -268,8 +277,25 @@ int createList(const Options &options)
     try {
         writeNewList(options, list, paths, digests);
     } catch (const Exception &e) {
-        message(list.path, systemMessage(e));
+        message(list.path, systemMessageText(e));
         return 2;
+    }
+    // The new list is whole; what earlier saves that did not finish kept of the old one stays
+    // until the user removes it.
+    if (!list.toOutput) {
+        CommandLineFileSystem listFs;
+        QByteArrayList copies = unfinishedSaveCopies(list.path, listFs);
+        for (QByteArray &copy : copies)
+            copy = shownPath(copy);
+        if (copies.size() == 1)
+            message(list.path, "an earlier save of this list did not finish; the list as it was "
+                               "before it is still in " +
+                                   copies.front() + " (delete that file once you no longer need it)");
+        else if (copies.size() > 1)
+            message(list.path, "earlier saves of this list did not finish; the list as it was "
+                               "before each of them is still in " +
+                                   copies.join(", ") +
+                                   " (delete those files once you no longer need them)");
     }
     if (!options.quiet) {
         const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +

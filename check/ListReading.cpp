@@ -5,6 +5,7 @@
 #include "check/Output.h"
 #include "check/Digesting.h"
 #include "check/StandardInput.h"
+#include "files/SideFiles.h"
 #include "files/TextFileReader.h"
 #include "listfile/ListFile.h"
 #include "platform/Exception.h"
@@ -124,8 +125,15 @@ CheckRows::CheckRows(const Options &options, FileSystem &fs, qsizetype keep, boo
       m_lists(options.operands.size())
 {
     m_read.withRows.assign(options.operands.size(), 0);
-    for (size_t l = 0; l < options.operands.size(); ++l)
+    for (size_t l = 0; l < options.operands.size(); ++l) {
         readFirst(l);
+        // A save in place that was cut short may have left the list half written.
+        const QByteArray &list = options.operands[l];
+        if (!CommandLineFileSystem::isStandardStream(list)) {
+            if (QByteArrayList copies = unfinishedSaveCopies(list, fs); !copies.isEmpty())
+                m_read.unfinishedSaves.emplace_back(list, std::move(copies));
+        }
+    }
 }
 
 CheckRows::~CheckRows() = default;

@@ -3,8 +3,10 @@
 #include "digest/MD5.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class FileSystem;
@@ -28,13 +30,16 @@ struct ListsRead
     std::vector<char> withRows;   // for each list: it gave a row to verify
     qint64 rows = 0;              // the rows to verify
     qint64 bytes = 0;             // the size of their files, when measured
+    // The lists that saves did not finish, with the copies of their old text beside them.
+    std::vector<std::pair<QByteArray, QByteArrayList>> unfinishedSaves;
 };
 
 // The rows of the lists that the options name, in their order, in our format or md5sum's.
 //
 // Every list is read through once first, and what is wrong with each is said on standard error
 // then, before any result: a list that cannot be read (none of its rows is verified), a list
-// without rows, and (with --warn) a line of an md5sum list that is not in its format. Only the
+// without rows, and (with --warn) a line of an md5sum list that is not in its format; and the
+// copies that unfinished saves of each list left beside it are looked for. Only the
 // first rows are kept from that reading; the rest are read again from their files as the rows
 // before them are done, so that the memory taken does not grow with the lists. A list that
 // cannot be read twice (standard input, a FIFO) is held whole, within the memory bound.

@@ -4,9 +4,12 @@
 #include "check/ListReading.h"
 #include "check/Options.h"
 #include "check/Output.h"
+#include "check/ShownName.h"
 #include "check/StandardInput.h"
 #include "fingerprints/Verdict.h"
+#include "listfile/ListFile.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -70,6 +73,15 @@ int verifyLists(const Options &options, qsizetype windowRows)
             }
         }
     }
+    // Said last, where it is seen after a long run: the rows verified may not be the whole list.
+    for (const auto &[list, copies] : read.unfinishedSaves) {
+        QByteArrayList shown;
+        for (const QByteArray &copy : copies)
+            shown << shownPath(copy);
+        QByteArray text = unfinishedSaveText(shown);
+        text[0] = char(std::tolower(quint8(text[0])));
+        message(list, text);
+    }
     if (say && !options.quiet) {
         const QByteArray summary = QByteArray::number(ok) + " OK, " + QByteArray::number(nok) +
                                    " NOK, " + QByteArray::number(read.notChecked) +
@@ -78,7 +90,8 @@ int verifyLists(const Options &options, qsizetype windowRows)
     }
     if (read.listFailed)
         return 2;
-    return nok > 0 || read.notChecked > 0 || listWithoutRows ? 1 : 0;
+    return nok > 0 || read.notChecked > 0 || listWithoutRows || !read.unfinishedSaves.empty() ? 1
+                                                                                           : 0;
 }
 
 // QUORVID_CHECK_WINDOW sets a smaller window, so that tests can cross its edges with a few rows.

@@ -18,6 +18,18 @@ namespace {
 constexpr int MaxThreads = 1024;
 // A run longer than this holds back the delivery of the rows after it for no gain.
 constexpr qsizetype MaxRunLength = 1024;
+// Files below this size on average cost their opening and closing more than their bytes: the
+// calls that take and give back a descriptor queue on one lock of the process, so past a few
+// threads more of them only wait longer. Measured on 15 processors: 10,000 x 4 KiB took half the
+// time on 4 threads that it took on 15, 100,000 x 1 KiB 0.85 of it on 8; 1 MiB files were
+// fastest on all 15.
+constexpr qint64 SmallFile = 64 * 1024;
+constexpr int MostThreadsForSmallFiles = 8;
+// A thread pays for its start and its share of that lock only with this many small files.
+constexpr qsizetype SmallFilesPerThread = 2500;
+// The paths whose sizes tell the files' average.
+constexpr qsizetype SizeSamples = 16;
+
 // Up to this many files for each thread asked for, every file gets a thread of its own.
 constexpr qsizetype FewFilesPerThread = 2;
 // Runs a thread takes at most, so that threads finish together although files differ in size.
@@ -34,6 +46,28 @@ int vectorWidthOf(MD5Batch::Kernel kernel)
         return MD5Lanes::Avx512Width;
     }
     return 1;
+}
+
+// The threads worth starting for paths when the count was not the user's: as many as asked for,
+// unless a sample of the files says they are small.
+int threadsForWork(const std::vector<QByteArray> &paths, int threads)
+{
+    const qsizetype count = qsizetype(paths.size());
+    if (threads <= 1 || count <= 1)
+        return threads;
+    FileSystem &fs = systemFileSystem();
+    const qsizetype samples = std::min(count, SizeSamples);
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < samples; ++i) {
+        FileSystem::Status info;
+        const QByteArray &path = paths[size_t(i * count / samples)];
+        if (!path.isEmpty() && fs.pathStatus(path, info) == 0 && info.regular)
+            bytes += info.size;
+    }
+    if (bytes / samples >= SmallFile)
+        return threads;
+    const qsizetype worth = std::max<qsizetype>(count / SmallFilesPerThread, 1);
+    return int(std::min<qsizetype>({threads, MostThreadsForSmallFiles, worth}));
 }
 
 } // namespace
@@ -242,7 +276,9 @@ void digestInOrder(const std::vector<QByteArray> &paths, const ResultDone &done,
     if (paths.empty())
         return;
     const qsizetype count = qsizetype(paths.size());
-    FileRuns runs = fileRuns(count, options.threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
+    const int threads =
+        options.threadsRequired ? options.threads : threadsForWork(paths, options.threads);
+    FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
     // A few files take a thread each, more threads than asked for when the count was not the
     // user's: one large file is one chain of steps that no lane or thread can share, so with
     // every file in flight at once the run takes as long as its longest file, not two of them.

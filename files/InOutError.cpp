@@ -3,10 +3,17 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <utility>
 
 EInOutError::EInOutError(int errorCode, bool folderExists)
     : Exception(messageFor(errorCode, folderExists)), m_errorCode(errorCode)
+{}
+
+EInOutError::EInOutError(int errorCode, QString message)
+    : Exception(std::move(message)), m_errorCode(errorCode)
 {}
 
 QString EInOutError::messageFor(int errorCode, bool folderExists)
@@ -37,3 +44,18 @@ void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs)
 }
 
 CharacterDeviceRefused::CharacterDeviceRefused() : EInOutError(EACCES, true) {}
+
+SaveNotUndone::SaveNotUndone(int errorCode, bool folderExists, const QByteArray &copy)
+    : EInOutError(errorCode, messageFor(errorCode, folderExists) + QStringLiteral("; ") +
+                                 QFile::decodeName(consequence(copy))),
+      m_copy(copy)
+{}
+
+QByteArray SaveNotUndone::consequence(const QByteArray &copy)
+{
+    if (copy.isEmpty())
+        return "the list may be damaged, and no copy of it as it was before this save could be "
+               "kept";
+    return "the list may be damaged; the whole list as it was before this save is in " + copy +
+           " (to restore it, rename that file over the list)";
+}

@@ -20,6 +20,9 @@ public:
     // "I/O error n".
     static QString messageFor(int errorCode, bool folderExists);
 
+protected:
+    EInOutError(int errorCode, QString message);
+
 private:
     int m_errorCode;
 };
@@ -37,3 +40,20 @@ public:
 
 // Throws the EInOutError of a call on path that failed with errorCode.
 [[noreturn]] void throwInOutError(int errorCode, const QByteArray &path, FileSystem &fs);
+
+// A save that failed after the file had begun to change, and that could not put the old text
+// back: the file may be damaged. The whole old text is in copy() when one was kept (the copy
+// then stays), else nowhere. Its message says so after the failure's own.
+class SaveNotUndone : public EInOutError
+{
+public:
+    SaveNotUndone(int errorCode, bool folderExists, const QByteArray &copy);
+
+    const QByteArray &copy() const noexcept { return m_copy; }
+    // What this means for the file, after the failure's words: "the list may be damaged; ...",
+    // with the copy's path as its bytes.
+    static QByteArray consequence(const QByteArray &copy);
+
+private:
+    QByteArray m_copy;
+};

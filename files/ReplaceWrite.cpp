@@ -2,9 +2,10 @@
 
 #include "files/SideFiles.h"
 
-ReplaceWrite::ReplaceWrite(FileSystem &fs, const QByteArray &target) : StreamedWrite(fs, target, -1)
+ReplaceWrite::ReplaceWrite(FileSystem &fs, const QByteArray &target, unsigned mode)
+    : StreamedWrite(fs, target, -1)
 {
-    const int fd = SideFiles::openTemporary(m_fs, m_target, m_tempPath);
+    const int fd = SideFiles::createTemporary(m_fs, m_target, mode, m_tempPath);
     if (fd < 0)
         fail(-fd);
     m_fd = fd;
@@ -22,7 +23,8 @@ ReplaceWrite::~ReplaceWrite()
 
 bool ReplaceWrite::takeOver(const FileSystem::Status &target)
 {
-    // A new file takes the user's group (or the folder's); the target's must stay.
+    // A new file takes the user's group (or the folder's); the target's must stay. Until it has
+    // that group, the temporary is the user's alone.
     FileSystem::Status made;
     if (m_fs.status(m_fd, made) < 0)
         return false;
@@ -40,7 +42,8 @@ void ReplaceWrite::commit()
     if (rc < 0)
         fail(-rc);
     if (m_tempPath.isEmpty()) {
-        const int named = SideFiles::nameUnnamed(m_fs, m_target, m_fd, m_tempPath);
+        const int named =
+            SideFiles::giveName(m_fs, m_target, SideFiles::Kind::Temporary, m_fd, m_tempPath);
         if (named < 0)
             fail(-named);
     }

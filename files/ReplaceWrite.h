@@ -8,12 +8,14 @@
 class ReplaceWrite final : public StreamedWrite
 {
 public:
-    // Opens the temporary; throws EInOutError when it cannot.
-    ReplaceWrite(FileSystem &fs, const QByteArray &target);
+    // Opens the temporary with the permission bits mode (less the umask): those of a new file
+    // for a new one, the user's alone before it takes over an existing file's group and mode.
+    // Throws EInOutError when it cannot.
+    ReplaceWrite(FileSystem &fs, const QByteArray &target, unsigned mode);
     ~ReplaceWrite() override;
 
-    // Gives the temporary what a replaced file keeps of target: its group and mode. False when
-    // the group cannot be given, so that replacing would change more than the bytes.
+    // Gives the temporary what a replaced file keeps of target: its group, then its mode. False
+    // when the group cannot be given, so that replacing would change more than the bytes.
     bool takeOver(const FileSystem::Status &target);
 
     void commit() override;

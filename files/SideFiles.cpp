@@ -4,42 +4,73 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace SideFiles {
 
 namespace {
 
+constexpr char NewSuffix[] = ".quorvid-new";
+constexpr char OldSuffix[] = ".quorvid-old";
 constexpr qsizetype MaxNameLength = 255; // of one name, on the usual file systems
+constexpr qsizetype RandomLength = 12;   // 71 bits from the system's random source
+constexpr qsizetype OldRandomLength = 6; // what older versions added to a second temporary
+constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-QByteArray randomLetters()
+const char *suffixOf(Kind kind)
 {
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray letters(6, Qt::Uninitialized);
+    return kind == Kind::Temporary ? NewSuffix : OldSuffix;
+}
+
+QByteArray randomPart()
+{
+    QByteArray letters(RandomLength, Qt::Uninitialized);
     for (char &c : letters)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        c = Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
     return letters;
 }
 
-// The name of the attempt-th temporary: the first the plain one, a fresh random one after that
-// (a save of the same file running at the same time holds the plain one).
-QByteArray temporaryName(const QByteArray &target, int attempt)
+// A fresh name of kind beside target.
+QByteArray freshName(const QByteArray &target, Kind kind)
 {
-    const QByteArray plain = hiddenName(target, NewSuffix);
-    return attempt == 0 ? plain : plain + '.' + randomLetters();
+    return namePrefix(target, kind) + '.' + randomPart();
+}
+
+// Tries up to a hundred fresh names; a name that is taken (EEXIST) is passed over.
+template <typename Attempt>
+int withFreshName(const QByteArray &target, Kind kind, QByteArray &name, Attempt attempt)
+{
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray candidate = freshName(target, kind);
+        const int rc = attempt(candidate);
+        if (rc == -EEXIST)
+            continue;
+        if (rc >= 0)
+            name = candidate;
+        return rc;
+    }
+    return -EEXIST;
+}
+
+bool trusted(const FileSystem::Status &status, std::optional<unsigned> alsoOwner)
+{
+    return status.regular && status.links == 1 &&
+           (status.ownedByUser() || (alsoOwner && status.owner == *alsoOwner));
 }
 
 } // namespace
 
-QByteArray hiddenName(const QByteArray &target, const char *suffix)
+QByteArray namePrefix(const QByteArray &target, Kind kind)
 {
+    const char *suffix = suffixOf(kind);
     const QByteArray folder = folderOf(target);
     QByteArray name = target.mid(folder.size());
-    // Room for the suffix and the six letters a second temporary adds to it.
-    if (1 + name.size() + qsizetype(std::strlen(suffix)) + 7 > MaxNameLength) {
+    // Room for the suffix, a dot and the unpredictable part.
+    if (1 + name.size() + qsizetype(std::strlen(suffix)) + 1 + RandomLength > MaxNameLength) {
         quint32 hash = 2166136261u; // FNV-1a: the same name gives the same hash on every run
         for (const char c : std::as_const(name))
             hash = (hash ^ quint8(c)) * 16777619u;
@@ -48,63 +79,108 @@ QByteArray hiddenName(const QByteArray &target, const char *suffix)
     return folder + '.' + name + suffix;
 }
 
-bool isLeftover(FileSystem &fs, const QByteArray &path)
+bool isNameOf(const QByteArray &name, const QByteArray &barePrefix)
 {
-    const int fd = fs.openForReading(path);
-    if (fd < 0)
+    if (!name.startsWith(barePrefix))
         return false;
-    FileSystem::Status status;
-    const bool leftover = fs.status(fd, status) == 0 && status.regular && fs.tryLock(fd) == 0;
-    fs.close(fd);
-    return leftover;
+    const QByteArrayView rest = QByteArrayView(name).sliced(barePrefix.size());
+    if (rest.isEmpty())
+        return true;
+    if (rest.front() != '.' ||
+        (rest.size() != 1 + RandomLength && rest.size() != 1 + OldRandomLength))
+        return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+        return std::memchr(Letters, c, sizeof Letters - 1) != nullptr;
+    });
 }
 
-void removeLeftovers(FileSystem &fs, const QByteArray &target)
+bool isSideFileName(const QByteArray &target, const QByteArray &name)
 {
-    // Only ever these two names, so no file of the user's can be taken for one; a folder that
-    // refuses the removal keeps them.
-    for (const char *suffix : {NewSuffix, OldSuffix}) {
-        const QByteArray leftover = hiddenName(target, suffix);
-        if (isLeftover(fs, leftover))
-            fs.remove(leftover);
+    const qsizetype folder = folderOf(target).size();
+    for (const Kind kind : {Kind::Temporary, Kind::Copy}) {
+        if (isNameOf(name, namePrefix(target, kind).mid(folder)))
+            return true;
     }
+    return false;
 }
 
-int openTemporary(FileSystem &fs, const QByteArray &target, QByteArray &name)
+int createTemporary(FileSystem &fs, const QByteArray &target, unsigned mode, QByteArray &name)
 {
     name.clear();
     // Unnamed, a temporary vanishes with the process that was writing it.
-    int fd = fs.createUnnamed(folderOf(target));
-    if (fd < 0 && (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL)) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate = temporaryName(target, attempt);
-            fd = fs.createNew(candidate);
-            if (fd == -EEXIST)
-                continue;
-            if (fd >= 0)
-                name = candidate;
-            break;
-        }
-    }
-    // Held while it is written, so that a later save does not take it for a leftover.
+    int fd = fs.createUnnamed(folderOf(target), mode);
+    if (fd < 0 && (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL))
+        fd = withFreshName(target, Kind::Temporary, name, [&](const QByteArray &candidate) {
+            return fs.createNew(candidate, mode);
+        });
     if (fd >= 0)
         fs.tryLock(fd);
     return fd;
 }
 
-int nameUnnamed(FileSystem &fs, const QByteArray &target, int fd, QByteArray &name)
+int giveName(FileSystem &fs, const QByteArray &target, Kind kind, int fd, QByteArray &name)
 {
-    // A link cannot replace a file, so the name is a fresh one that a rename then moves.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = temporaryName(target, attempt);
-        const int rc = fs.linkUnnamed(fd, candidate);
-        if (rc == -EEXIST)
-            continue;
-        if (rc == 0)
-            name = candidate;
-        return rc;
+    if (name.isEmpty()) {
+        // A link cannot replace a file, so the name is a fresh one, which a rename then moves
+        // where it must be.
+        return withFreshName(target, kind, name, [&](const QByteArray &candidate) {
+            return fs.linkUnnamed(fd, candidate);
+        });
     }
-    return -EEXIST;
+    if (kind == Kind::Temporary)
+        return 0;
+    // Nobody can have taken a fresh name, so the rename replaces nothing.
+    const QByteArray to = freshName(target, kind);
+    const int rc = fs.rename(name, to);
+    if (rc == 0)
+        name = to;
+    return rc;
+}
+
+int openOurs(FileSystem &fs, const QByteArray &path, std::optional<unsigned> alsoOwner)
+{
+    const int fd = fs.openNoLink(path);
+    if (fd < 0)
+        return fd;
+    FileSystem::Status status;
+    const int rc = fs.status(fd, status);
+    if (rc < 0 || !trusted(status, alsoOwner)) {
+        fs.close(fd);
+        return rc < 0 ? rc : -EPERM;
+    }
+    return fd;
+}
+
+QByteArrayList leftovers(FileSystem &fs, const QByteArray &target, Kind kind,
+                         std::optional<unsigned> alsoOwner)
+{
+    QByteArrayList found;
+    const QByteArray folder = folderOf(target);
+    const QByteArray barePrefix = namePrefix(target, kind).mid(folder.size());
+    std::vector<FileSystem::FolderEntry> entries;
+    if (fs.listFolder(folder, entries, FileSystem::EntryDetail::NamesOnly) < 0)
+        return found;
+    for (const FileSystem::FolderEntry &entry : entries) {
+        if (!isNameOf(entry.name, barePrefix))
+            continue;
+        const QByteArray path = folder + entry.name;
+        const int fd = openOurs(fs, path, alsoOwner);
+        if (fd < 0)
+            continue;
+        // A running save holds its side files locked.
+        if (fs.tryLock(fd) == 0)
+            found << path;
+        fs.close(fd);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void removeLeftoverTemporaries(FileSystem &fs, const QByteArray &target)
+{
+    // A folder that refuses the removal keeps them; they harm nothing.
+    for (const QByteArray &temporary : leftovers(fs, target, Kind::Temporary))
+        fs.remove(temporary);
 }
 
 int syncFolderOf(FileSystem &fs, const QByteArray &target)
@@ -120,13 +196,14 @@ int syncFolderOf(FileSystem &fs, const QByteArray &target)
 
 } // namespace SideFiles
 
-QByteArray siblingCopyPath(const QByteArray &path)
+QByteArrayList unfinishedSaveCopies(const QByteArray &path, FileSystem &fs)
 {
-    return SideFiles::hiddenName(path, SideFiles::OldSuffix);
-}
-
-QByteArray unfinishedSaveCopy(const QByteArray &path, FileSystem &fs)
-{
-    const QByteArray copy = siblingCopyPath(fs.resolveLinks(path));
-    return SideFiles::isLeftover(fs, copy) ? copy : QByteArray();
+    const QByteArray target = fs.resolveLinks(path);
+    // The list's owner may have left a copy of it too (the list of a group, saved by another of
+    // its users, is in place).
+    FileSystem::Status list;
+    std::optional<unsigned> owner;
+    if (fs.pathStatus(target, list) == 0)
+        owner = list.owner;
+    return SideFiles::leftovers(fs, target, SideFiles::Kind::Copy, owner);
 }

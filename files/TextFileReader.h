@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileSystem.h"
 #include "files/InOutError.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 

@@ -2,9 +2,9 @@
 
 #include "files/DirectWrite.h"
 #include "files/InPlaceWrite.h"
-#include "platform/Paths.h"
 #include "files/ReplaceWrite.h"
 #include "files/SideFiles.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 
@@ -16,8 +16,9 @@ std::unique_ptr<WriteStrategy> strategyFor(const QByteArray &target, FileSystem 
     // emptying it would: read-only file, folder in its place, and so on.
     const int fd = fs.openExistingForWriting(target);
     if (fd == -ENOENT) {
-        SideFiles::removeLeftovers(fs, target);
-        return std::make_unique<ReplaceWrite>(fs, target);
+        SideFiles::removeLeftoverTemporaries(fs, target);
+        // A new file's bits: what the umask leaves of 0666, as for any new file.
+        return std::make_unique<ReplaceWrite>(fs, target, 0666);
     }
     if (fd < 0)
         throwInOutError(-fd, target, fs);
@@ -31,12 +32,12 @@ std::unique_ptr<WriteStrategy> strategyFor(const QByteArray &target, FileSystem 
     if (!status.regular)
         return std::make_unique<DirectWrite>(fs, target, fd);
 
-    SideFiles::removeLeftovers(fs, target);
+    SideFiles::removeLeftoverTemporaries(fs, target);
     const bool folderWritable = fs.folderWritable(folderOf(target)) == 0;
     if (status.links == 1 && status.ownedByUser() && folderWritable) {
         std::unique_ptr<ReplaceWrite> replace;
         try {
-            replace = std::make_unique<ReplaceWrite>(fs, target);
+            replace = std::make_unique<ReplaceWrite>(fs, target, 0600);
         } catch (...) {
             fs.close(fd);
             throw;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileSystem.h"
 #include "files/InOutError.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 
@@ -16,8 +16,9 @@ class WriteStrategy;
 // its old text beside it (InPlaceWrite); a device or FIFO takes the text directly (DirectWrite).
 // A symbolic link leads to its target, also one that does not exist yet. Until commit() is done
 // the target stays as it was, and a writer that goes without committing leaves no temporary
-// behind. A save also removes what a save of the same file that did not finish left beside it (a
-// temporary, a copy), unless a save still running holds it.
+// behind. A save also removes the temporaries that saves of the same file which did not finish
+// left beside it, unless a save still running holds them; a copy of an old text is never removed
+// but by the save that made it (see SideFiles).
 class TextFileWriter
 {
 public:

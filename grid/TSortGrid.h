@@ -14,6 +14,10 @@ class QMouseEvent;
 // Click sorting: releasing the left or middle button over a header cell, with no Shift, Ctrl or
 // Alt held, sorts the data rows ascending by that column; the right button sorts descending.
 // The end of a divider drag never sorts. The hourglass shows while the rows are sorted.
+//
+// Whenever the grid has rows it has a current cell, which carries the style's focus frame while
+// the keyboard is in the grid. Columns scroll by the pixel, so the horizontal scroll bar's thumb
+// stands where the view stands. Assistive technology reads the grid through GridAccessible.
 class TSortGrid : public QTableView
 {
     Q_OBJECT
@@ -30,6 +34,7 @@ public:
     // A click sort that fails (out of memory) leaves the rows as they were and shows its message
     // in errors.
     TSortGrid(CellStore *cells, ErrorBox &errors, QWidget *parent = nullptr);
+    ~TSortGrid() override;
 
     CellStore *cellStore() const { return m_cells; }
 
@@ -46,7 +51,9 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -56,9 +63,14 @@ private:
     bool onDivider(int x) const;
     bool editedOnlyOnRequest(const QModelIndex &index) const;
     void sortByClick(int col, Qt::SortOrder order);
+    void ensureCurrentCell();
+    void openEditorForFocus();
+    bool holdsKeyboard() const;
+    const QWidget *currentEditor() const;
 
     CellStore *m_cells;
     ErrorBox &m_errors;
+    QMetaObject::Connection m_focusWatch; // repaints the focus frame as the keyboard comes and goes
     bool m_headerPressed = false;  // a mouse button went down on the header and is still down
     bool m_pressOnDivider = false; // ... on a column divider
     bool m_resizedByDrag = false;  // a column was sized since the press

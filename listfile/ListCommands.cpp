@@ -51,13 +51,10 @@ void LoadListFile(const QByteArray &path, CellStore &cells, FileSystem &fs)
     WriteHeaderRow(cells);
     ReadListIntoGrid(cells, path, fs);
     // A save in place that was cut short (a crash, a kill) may have left the list half written;
-    // the copy it made of the list before holds all of it.
-    const QByteArray copy = unfinishedSaveCopy(path, fs);
-    if (!copy.isEmpty())
-        throw Exception(QStringLiteral("An earlier save of this list did not finish, so the list "
-                                       "may be incomplete; the list as it was before that save "
-                                       "is in %1")
-                            .arg(QFile::decodeName(copy)));
+    // the copy it made of the list before holds all of it, until the user restores or deletes it.
+    const QByteArrayList copies = unfinishedSaveCopies(path, fs);
+    if (!copies.isEmpty())
+        throw Exception(QFile::decodeName(unfinishedSaveText(copies)));
 }
 
 void ReadListIntoGrid(CellStore &cells, const QByteArray &path, FileSystem &fs)

@@ -138,3 +138,18 @@ void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs, const 
         throw;
     }
 }
+
+QByteArray unfinishedSaveText(const QByteArrayList &copies)
+{
+    if (copies.size() == 1)
+        return "An earlier save of this list did not finish, so the list may be incomplete; the "
+               "list as it was before that save is in " +
+               copies.front() +
+               ". Compare the two: to go back to the old list, rename that file over the list; "
+               "to keep the list as it is, delete that file";
+    return "Earlier saves of this list did not finish, so the list may be incomplete; the list "
+           "as it was before each of them is in " +
+           copies.join(", ") +
+           ". Compare them with the list: to go back to one, rename it over the list; to keep "
+           "the list as it is, delete them";
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QByteArrayList>
 
 #include <optional>
 
@@ -55,3 +56,8 @@ constexpr qint64 RowMemory = 64;
 // of how end the reading with ListTooLarge, a std::bad_alloc.
 void ReadListFile(ListRows &rows, const QByteArray &path, FileSystem &fs,
                   const ListReading &how = {});
+
+// What Load and the command line say of the copies that unfinished saves of a list left beside
+// it (unfinishedSaveCopies): that the list may be incomplete, where the whole old list is, and
+// what the user may do about it. The copies' paths stand in it as their bytes.
+QByteArray unfinishedSaveText(const QByteArrayList &copies);

@@ -46,11 +46,15 @@ public:
     virtual int openAwaitingWriter(const QByteArray &path) = 0;
     // Opens an existing file for writing without creating or emptying it.
     virtual int openExistingForWriting(const QByteArray &path) = 0;
-    // Creates a file that must not exist yet (EEXIST if it does), for writing.
-    virtual int createNew(const QByteArray &path) = 0;
-    // Creates a file without a name in folder (empty: the current one), for writing; EOPNOTSUPP,
-    // EISDIR or EINVAL when the file system cannot.
-    virtual int createUnnamed(const QByteArray &folder) = 0;
+    // Creates a file that must not exist yet (EEXIST if it does), for writing, with the permission
+    // bits mode less the umask from its first moment (Windows keeps the folder's rights).
+    virtual int createNew(const QByteArray &path, unsigned mode) = 0;
+    // Creates a file without a name in folder (empty: the current one), for writing, as createNew
+    // does; EOPNOTSUPP, EISDIR or EINVAL when the file system cannot.
+    virtual int createUnnamed(const QByteArray &folder, unsigned mode) = 0;
+    // Opens path for reading as openForReading does, but only what the name itself is: a
+    // symbolic link (on Windows any reparse point) is refused with ELOOP.
+    virtual int openNoLink(const QByteArray &path) = 0;
     // Gives the unnamed file fd the name path (EEXIST if that is taken).
     virtual int linkUnnamed(int fd, const QByteArray &path) = 0;
 
@@ -116,8 +120,9 @@ public:
     int openForReading(const QByteArray &path) override;
     int openAwaitingWriter(const QByteArray &path) override;
     int openExistingForWriting(const QByteArray &path) override;
-    int createNew(const QByteArray &path) override;
-    int createUnnamed(const QByteArray &folder) override;
+    int createNew(const QByteArray &path, unsigned mode) override;
+    int createUnnamed(const QByteArray &folder, unsigned mode) override;
+    int openNoLink(const QByteArray &path) override;
     int linkUnnamed(int fd, const QByteArray &path) override;
     qint64 read(int fd, char *buffer, qint64 size) override;
     qint64 write(int fd, const char *data, qint64 size) override;

@@ -144,15 +144,19 @@ int NativeFileSystem::openExistingForWriting(const QByteArray &path)
     return openWithoutWaiting(path.constData(), O_WRONLY);
 }
 
-int NativeFileSystem::createNew(const QByteArray &path)
+int NativeFileSystem::createNew(const QByteArray &path, unsigned mode)
 {
-    // 0666 lets the umask decide, as for any new file.
-    return openWithoutWaiting(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return openWithoutWaiting(path.constData(), O_WRONLY | O_CREAT | O_EXCL, mode_t(mode));
 }
 
-int NativeFileSystem::createUnnamed(const QByteArray &folder)
+int NativeFileSystem::createUnnamed(const QByteArray &folder, unsigned mode)
 {
-    return openWithoutWaiting(folderPath(folder), O_WRONLY | O_TMPFILE, 0666);
+    return openWithoutWaiting(folderPath(folder), O_WRONLY | O_TMPFILE, mode_t(mode));
+}
+
+int NativeFileSystem::openNoLink(const QByteArray &path)
+{
+    return openWithoutWaiting(path.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY);
 }
 
 int NativeFileSystem::linkUnnamed(int fd, const QByteArray &path)

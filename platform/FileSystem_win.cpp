@@ -223,14 +223,33 @@ int NativeFileSystem::openExistingForWriting(const QByteArray &path)
     return open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR);
 }
 
-int NativeFileSystem::createNew(const QByteArray &path)
+int NativeFileSystem::createNew(const QByteArray &path, unsigned)
 {
+    // The new file takes the rights that its folder hands down, as every new file does.
     return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR);
 }
 
-int NativeFileSystem::createUnnamed(const QByteArray &)
+int NativeFileSystem::createUnnamed(const QByteArray &, unsigned)
 {
     return -EOPNOTSUPP;
+}
+
+int NativeFileSystem::openNoLink(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return -ENOENT;
+    const std::wstring name = widePath(path);
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, ShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -lastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ::CloseHandle(handle);
+        return -ELOOP;
+    }
+    return descriptorOf(handle, _O_RDONLY);
 }
 
 int NativeFileSystem::linkUnnamed(int, const QByteArray &)

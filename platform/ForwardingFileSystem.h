@@ -18,8 +18,15 @@ public:
     {
         return m_inner.openExistingForWriting(path);
     }
-    int createNew(const QByteArray &path) override { return m_inner.createNew(path); }
-    int createUnnamed(const QByteArray &folder) override { return m_inner.createUnnamed(folder); }
+    int createNew(const QByteArray &path, unsigned mode) override
+    {
+        return m_inner.createNew(path, mode);
+    }
+    int createUnnamed(const QByteArray &folder, unsigned mode) override
+    {
+        return m_inner.createUnnamed(folder, mode);
+    }
+    int openNoLink(const QByteArray &path) override { return m_inner.openNoLink(path); }
     int linkUnnamed(int fd, const QByteArray &path) override
     {
         return m_inner.linkUnnamed(fd, path);

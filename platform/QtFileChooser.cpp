@@ -91,6 +91,12 @@ std::optional<QList<QByteArray>> QtFileChooser::choose(const FileRequest &reques
         // The list of file types shows the descriptions alone, as the filter gives them.
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(nameFilters);
+    } else {
+        // No filter: every file shows, and there is no list of file types, not even Qt's own
+        // "All Files (*)".
+        for (const char *name : {"fileTypeCombo", "fileTypeLabel"})
+            if (auto *part = dialog.findChild<QWidget *>(QLatin1String(name)))
+                part->hide();
     }
 
     if (!request.fileName.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "support/FakeChooser.h"
 #include "support/Md5Oracles.h"
 #include "support/TestFiles.h"
+#include "files/SideFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #ifndef Q_OS_WIN
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #endif
@@ -432,6 +434,11 @@ private slots:
     void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
     void unreadableFileReasonAsTheWindowSaysIt();
+
+    void unfinishedSaveIsToldAndKept_data();
+    void unfinishedSaveIsToldAndKept();
+    void killedCreateLeavesTheOldListWhole();
+    void namesOnTerminalAreShownNotObeyed();
 
 private:
     QByteArray path(const QByteArray &name) const { return typed(m_folder + '/' + name); }
@@ -1937,6 +1944,211 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     QCOMPARE(readFile(path("week.fpt")), list);
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);
+#endif
+}
+
+void TestCheck::unfinishedSaveIsToldAndKept_data()
+{
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<bool>("link"); // what lies under the copy's name is a link, not a copy
+    QTest::addColumn<int>("status");
+    // Every row is OK, but the list may have lost rows: a scheduled check must not pass.
+    QTest::addRow("told, status 1") << QByteArrayList{} << false << 1;
+    QTest::addRow("--status: told all the same") << QByteArrayList{"--status"} << false << 1;
+    QTest::addRow("md5sum's format: told") << QByteArrayList{"--md5sum"} << false << 1;
+    QTest::addRow("a link under a copy's name: nothing told") << QByteArrayList{} << true << 0;
+}
+
+void TestCheck::unfinishedSaveIsToldAndKept()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(bool, link);
+    QFETCH(int, status);
+#ifdef Q_OS_WIN
+    if (link)
+        QSKIP("POSIX case: symbolic links");
+#endif
+    const bool md5sum = options.contains("--md5sum");
+    const QByteArray list = path("week.fpt");
+    writeFile(list, md5sum ? QByteArray(HelloLower).replace(":", "") + "  a.txt\n"
+                           : Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n");
+    const QByteArray copy = path(".week.fpt.quorvid-old.AbCdEfGhIjK7");
+    const QByteArray older = "the list as it was\r\n";
+#ifndef Q_OS_WIN
+    if (link)
+        QCOMPARE(::symlink("a.txt", copy.constData()), 0);
+    else
+#endif
+        writeFile(copy, older);
+    NativeFileSystem fs;
+    const QByteArray shownCopy = fs.resolveLinks(copy);
+
+    const Run run = check(options + QByteArrayList{list}, m_folder);
+    QCOMPARE(run.status, status);
+    const QByteArray notice = "quorvid-check: " + list +
+                              ": an earlier save of this list did not finish, so the list may be "
+                              "incomplete; the list as it was before that save is in " +
+                              shownCopy +
+                              ". Compare the two: to go back to the old list, rename that file "
+                              "over the list; to keep the list as it is, delete that file\n";
+    QCOMPARE(run.err.contains(notice), !link);
+    if (!link && !options.contains("--status"))
+        QVERIFY2(run.err.indexOf(notice) < run.err.indexOf(" OK, "), run.err); // said last
+    if (link || md5sum)
+        return;
+
+    // A new list of the folder: whole, without the copy in it, and the copy stays as it was.
+    const Run created = check({"--create", list, m_folder}, m_folder);
+    QCOMPARE(created.status, 0);
+    QVERIFY2(created.err.contains("quorvid-check: " + list +
+                                  ": an earlier save of this list did not finish; the list as it "
+                                  "was before it is still in " +
+                                  shownCopy),
+             created.err);
+    QCOMPARE(readFile(copy), older);
+    QVERIFY2(!readFile(list).contains("quorvid-old"), readFile(list));
+    const Run again = check({list}, m_folder);
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(notice), again.err);
+}
+
+void TestCheck::killedCreateLeavesTheOldListWhole()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: inotify, hard links and SIGKILL");
+#else
+    // A list of many files with long names, a few megabytes, rewritten in place (it has a second
+    // link): the process is killed as soon as the list itself begins to change.
+    const QByteArray folder = path("many");
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray list = folder + "/list.fpt";
+    const QByteArray longName(180, 'n');
+    const auto addFiles = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            writeFile(folder + '/' + longName + QByteArray::number(i), "");
+    };
+    addFiles(0, 15000);
+    QCOMPARE(check({"--create", list, folder}, m_folder).status, 0);
+    QCOMPARE(::link(list.constData(), path("second link").constData()), 0);
+    const QByteArray old = readFile(list);
+    QVERIFY(old.size() > 3'000'000);
+    addFiles(15000, 20000);
+
+    NativeFileSystem fs;
+    QByteArrayList copies;
+    int attempts = 0;
+    for (; copies.isEmpty() && attempts < 5; ++attempts) {
+        writeFile(list, old); // the same file, both links
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, list.constData(), IN_MODIFY) >= 0);
+        QProcess process;
+        startCheck(process, {"--create", "--no-progress", list, folder}, m_folder);
+        QVERIFY(process.waitForStarted());
+        pollfd changed{watch, POLLIN, 0};
+        const bool seen = ::poll(&changed, 1, 120000) == 1;
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+        ::close(watch);
+        QVERIFY2(seen, "the list never changed");
+        const QByteArray left = readFile(list);
+        copies = unfinishedSaveCopies(list, fs);
+        if (copies.isEmpty())
+            QVERIFY2(left == old || process.exitCode() == 0, "a mixed list and no copy");
+    }
+    QVERIFY2(!copies.isEmpty(),
+             qPrintable(QStringLiteral("no copy left in %1 kills").arg(attempts)));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readFile(copies.first()), old);
+
+    // Verify says so; the next --create writes the list whole and keeps the copy; Verify after
+    // it still says so.
+    const QByteArray told = "the list as it was before that save is in " + copies.first();
+    Run run = check({"--no-progress", list}, m_folder);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(told), run.err.right(2000));
+    run = check({"--create", "--no-progress", list, folder}, m_folder);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(copies.first()), old);
+    QCOMPARE(unfinishedSaveCopies(list, fs), copies);
+    const QByteArray created = readFile(list);
+    QCOMPARE(created.count("\r\n"), 20000);
+    run = check({"--no-progress", "--quiet", list}, m_folder);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(told), run.err.right(2000));
+    QCOMPARE(run.out, QByteArray()); // every row OK
+#endif
+}
+
+void TestCheck::namesOnTerminalAreShownNotObeyed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: pseudo-terminals");
+#else
+    // Names that would clear the screen, set the window's title, colour what follows, hold a C1
+    // control in UTF-8 and a NUL, and one that is only UTF-8 text.
+    const QByteArray clear = "clear\x1b[2J.txt";
+    const QByteArray title = "title\x1b]0;owned\x07.txt";
+    const QByteArray red = "red\x1b[31m.txt";
+    const QByteArray c1 = "csi\xc2\x9b" "2J.txt";
+    const QByteArray nul("nul\0hidden.txt", 14);
+    const QByteArray text = "caf\xc3\xa9.txt";
+    for (const QByteArray &name : {clear, title, red, c1, text})
+        writeFile(path(name), "hello");
+    QByteArray listText;
+    for (const QByteArray &name : {clear, title, red, c1, nul, text})
+        listText += Hello + '+' + name + "\r\n";
+    writeFile(path("names.fpt"), listText);
+
+    // Standard output and standard error on one terminal.
+    const auto onTerminal = [&](const QByteArrayList &args) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return QByteArray("<no terminal>");
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        QProcess process;
+        process.setChildProcessModifier([slave] {
+            ::dup2(slave, STDOUT_FILENO);
+            ::dup2(slave, STDERR_FILENO);
+        });
+        startCheck(process, args, m_folder);
+        QByteArray seen;
+        char buffer[4096];
+        while (!process.waitForFinished(20)) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 0) == 1) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    seen.append(buffer, n);
+            }
+        }
+        ::close(slave);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, n);
+        ::close(master);
+        return seen;
+    };
+    const QByteArray shown = onTerminal({"--no-progress", "names.fpt"});
+    for (const char *escaped : {"OK  clear\\033[2J.txt\r\n", "OK  title\\033]0;owned\\007.txt\r\n",
+                                "OK  red\\033[31m.txt\r\n", "OK  csi\\302\\2332J.txt\r\n",
+                                "NOK nul\\000hidden.txt: the file is missing\r\n",
+                                "OK  caf\xc3\xa9.txt\r\n"})
+        QVERIFY2(shown.contains(escaped), escaped + QByteArray("\nnot in:\n") + shown);
+    for (const char control : {'\x1b', '\x07', '\0'})
+        QVERIFY2(!shown.contains(control), shown.toHex(' '));
+    QVERIFY(!shown.contains("\xc2\x9b"));
+
+    // A message names a file too.
+    const QByteArray refused = onTerminal({"--create", "new.fpt", "missing\x1b[2J"});
+    QVERIFY2(refused.contains("missing\\033[2J: No such file or directory"), refused);
+    QVERIFY2(!refused.contains('\x1b'), refused.toHex(' '));
+
+    // To a pipe, every byte as it is.
+    const Run piped = check({"names.fpt"}, m_folder);
+    for (const QByteArray &name : {clear, title, red, c1, text})
+        QVERIFY2(piped.out.contains("OK  " + name + "\n"), piped.out);
+    QVERIFY(piped.out.contains("NOK " + nul + ": the file is missing\n"));
 #endif
 }
 

@@ -1,3 +1,4 @@
+#include "files/SideFiles.h"
 #include "files/TextFileReader.h"
 #include "platform/MemoryBound.h"
 #include "platform/Paths.h"
@@ -882,24 +883,37 @@ void TestListFile::loadAfterKilledSaveSaysWhereTheOldListIs()
                  return QByteArrayLiteral("not killed");
              }),
              QByteArray("<child ended: 9>"));
-    const QByteArray copy = path(".week.fpt.quorvid-old");
+    NativeFileSystem fs;
+    const QByteArrayList copies = unfinishedSaveCopies(list, fs);
+    QCOMPARE(copies.size(), 1);
+    const QByteArray copy = copies.first();
     QCOMPARE(readFile(copy), previous);
     QVERIFY(readFile(list) != previous); // half rewritten
 
-    // Load reads what the list holds and says where the old list is.
-    NativeFileSystem fs;
+    // Load reads what the list holds, says where the old list is and what to do about it.
+    const QStringList told{"An earlier save of this list did not finish, so the list may be "
+                           "incomplete; the list as it was before that save is in " +
+                           QFile::decodeName(copy) +
+                           ". Compare the two: to go back to the old list, rename that file over "
+                           "the list; to keep the list as it is, delete that file."};
     CellStore loaded;
-    QCOMPARE(loadShows(list, loaded, fs),
-             QStringList{"An earlier save of this list did not finish, so the list may be "
-                         "incomplete; the list as it was before that save is in " +
-                         QFile::decodeName(copy) + "."});
+    QCOMPARE(loadShows(list, loaded, fs), told);
     QVERIFY(loaded.RowCount() > 20000);
 
-    // The next save writes the list whole and removes the copy; Load then says nothing.
+    // The next save writes the list whole and leaves the copy, the only whole old list, where
+    // it is: Load still names it, until the user deletes it.
     SaveList(
         list, [](int) {}, cells, fs);
-    QCOMPARE(entries(), before);
-    QCOMPARE(loadShows(path("second.fpt"), loaded, fs), QStringList());
+    QStringList expected = before;
+    expected << QFile::decodeName(copy.mid(copy.lastIndexOf('/') + 1));
+    expected.sort();
+    QStringList now = entries();
+    now.sort();
+    QCOMPARE(now, expected);
+    QCOMPARE(readFile(copy), previous);
+    QCOMPARE(loadShows(list, loaded, fs), told);
+    QVERIFY(QFile::remove(QFile::decodeName(copy)));
+    QCOMPARE(loadShows(list, loaded, fs), QStringList());
     QCOMPARE(loaded.RowCount(), cells.RowCount());
     const QByteArray folder = folderOf(list);
     for (int row = 1; row < loaded.RowCount(); ++row) {

@@ -1,4 +1,5 @@
 #include "platform/PathText.h"
+#include "platform/StatusCodes.h"
 #include "app/AboutDlg.h"
 #include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
@@ -32,6 +33,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+
+#include <functional>
 
 #include <cerrno>
 #include <cstring>
@@ -92,8 +95,9 @@ private slots:
     void longNameEditedInPlace();
     void statusTipSaysWhyRowFailed();
     void statusTipStaysTrueAndReachesAssistiveTechnology();
+    void everyObjectAScreenReaderReachesHasAName();
     void openEditorShowsWhatGenerateAndVerifyWrote();
-    void listOpenedAsLoadReadsIt();
+    void listOpenedFillsOnlyTheGrid();
     void missingListOpenedShowsError();
     void fileUris_data();
     void fileUris();
@@ -101,6 +105,8 @@ private slots:
     void filesDroppedFromExplorer();
     void dropsRefused_data();
     void dropsRefused();
+    void clearCountsOnlyTheDialog_data();
+    void clearCountsOnlyTheDialog();
 
 private:
     void triggerItem(const char *name);
@@ -1005,6 +1011,50 @@ void TestMainWindow::statusTipSaysWhyRowFailed()
 #endif
 }
 
+// What a screen reader reaches, walked as it walks a window: every object has a name but the
+// panels and lines, which only hold or divide; of the grid, its column headers (its cells are
+// named by their text). The status line keeps its name with or without a message, and reads the
+// message as its description.
+void TestMainWindow::everyObjectAScreenReaderReachesHasAName()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TAboutDialog about(m_fx->values);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    QStringList unnamed;
+    std::function<void(QAccessibleInterface *, const QString &)> walk =
+        [&](QAccessibleInterface *node, const QString &path) {
+            const QString name = node->text(QAccessible::Name);
+            const QString here =
+                QStringLiteral("%1/role %2 \"%3\"").arg(path).arg(node->role()).arg(name);
+            if (name.isEmpty() && node->role() != QAccessible::Client &&
+                node->role() != QAccessible::Separator)
+                unnamed << here;
+            if (QAccessibleTableInterface *table = node->tableInterface()) {
+                for (int col = 0; col < table->columnCount(); ++col)
+                    if (table->columnDescription(col).isEmpty())
+                        unnamed << here + QStringLiteral("/column %1").arg(col);
+                return;
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface *child = node->child(i))
+                    walk(child, here);
+        };
+    walk(QAccessible::queryAccessibleInterface(m_window.get()), {});
+    walk(QAccessible::queryAccessibleInterface(&about), {});
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(
+        m_window->findChild<QLabel *>(QStringLiteral("StatusText")));
+    QVERIFY(status);
+    QCOMPARE(status->text(QAccessible::Description), QString());
+    m_window->ShowErr(StatusCode::NoListFile);
+    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Status line"));
+    QCOMPARE(status->text(QAccessible::Description), QStringLiteral("No open file to save to"));
+}
+
 void TestMainWindow::statusTipStaysTrueAndReachesAssistiveTechnology()
 {
     const QTemporaryDir dir;
@@ -1104,7 +1154,7 @@ void fillWithVerifiedRows(CellStore &cells)
 
 } // namespace
 
-void TestMainWindow::listOpenedAsLoadReadsIt()
+void TestMainWindow::listOpenedFillsOnlyTheGrid()
 {
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
@@ -1362,4 +1412,56 @@ void TestMainWindow::dropsRefused()
 }
 
 QTEST_MAIN(TestMainWindow)
+// A drop and a list opened from outside are no showings of the open dialog: Clear still leaves
+// the rows of the dialog's last showing, and Load proposes what the dialog returned last.
+void TestMainWindow::clearCountsOnlyTheDialog_data()
+{
+    QTest::addColumn<bool>("selectFirst"); // a Select of two files through the dialog first
+    QTest::addColumn<bool>("byDrop");      // then three files dropped, else a list of three opened
+    QTest::addRow("drop, dialog never shown") << false << true;
+    QTest::addRow("drop after a Select of two") << true << true;
+    QTest::addRow("list opened, dialog never shown") << false << false;
+    QTest::addRow("list opened after a Select of two") << true << false;
+}
+
+void TestMainWindow::clearCountsOnlyTheDialog()
+{
+    QFETCH(bool, selectFirst);
+    QFETCH(bool, byDrop);
+    const QTemporaryDir dir;
+    const QByteArrayList picked{writeFile(dir.filePath(QStringLiteral("p1")), "1"),
+                                writeFile(dir.filePath(QStringLiteral("p2")), "2")};
+    QByteArrayList others;
+    for (const char *name : {"d1", "d2", "d3"})
+        others << writeFile(dir.filePath(QLatin1String(name)), name);
+    const QByteArray list = writeFile(dir.filePath(QStringLiteral("three.fpt")), "+d1\r\n+d2\r\n+d3\r\n");
+
+    if (selectFirst) {
+        m_fx->chooser.answer(picked);
+        triggerItem("SelectFingerprints1");
+    }
+    if (byDrop) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QByteArray &file : others)
+            urls << QUrl::fromLocalFile(QFile::decodeName(file));
+        data.setUrls(urls);
+        QVERIFY(dropOn(*m_window, data, Qt::CopyAction).dropAccepted);
+    } else {
+        m_window->OpenList(list);
+    }
+    QCOMPARE(m_window->Cells().RowCount(), 4);
+
+    triggerItem("Clear1");
+    QList<QByteArrayList> cleared{{"Status", "Fingerprint", "File Name"}};
+    for (int i = 0; i < (selectFirst ? 2 : 0); ++i)
+        cleared.append({"", "", ""});
+    QCOMPARE(gridRows(m_window->Cells()), cleared);
+
+    m_fx->chooser.cancel();
+    triggerItem("Load1");
+    QCOMPARE(m_fx->chooser.requests.last().fileName, selectFirst ? picked[0] : QByteArray());
+    QVERIFY(m_fx->errorBox.shown.isEmpty());
+}
+
 #include "tst_mainwindow.moc"

@@ -272,11 +272,15 @@ void TestPlatform::realDialogListsByFilter()
 
     QStringList shown;
     QStringList shownTypes;
+    bool typesLabelled = false;
     whenModal<QFileDialog>([&](QFileDialog *dialog) {
-        // The list of file types shows each description alone, without its patterns.
+        // The list of file types, when there is one, shows each description alone, without its
+        // patterns.
         if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
-            for (int i = 0; i < combo->count(); ++i)
+            for (int i = 0; i < combo->count() && combo->isVisible(); ++i)
                 shownTypes << combo->itemText(i);
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileTypeLabel")))
+            typesLabelled = label->isVisible();
         // The folder is read in the background: wait until the list is what it should be.
         auto *poll = new QTimer(dialog);
         const QDeadlineTimer deadline(5000);
@@ -295,9 +299,9 @@ void TestPlatform::realDialogListsByFilter()
                         TOpenOptions(ofPathMustExist) | ofFileMustExist};
     QVERIFY(!chooser.choose(request));
     QCOMPARE(shown, listed);
-    // Without a filter Qt lists its own "All Files (*)".
-    if (!types.isEmpty())
-        QCOMPARE(shownTypes, types);
+    // Without a filter there is no list of file types at all, not Qt's own "All Files (*)".
+    QCOMPARE(shownTypes, types);
+    QCOMPARE(typesLabelled, !types.isEmpty());
 }
 
 void TestPlatform::realSaveDialogRefusesMissingFolder()

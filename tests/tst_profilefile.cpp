@@ -385,7 +385,7 @@ void TestProfileFile::pathBytesReachTheFileSystem()
     const QByteArray folder = QFile::encodeName(m_dir.path()) + "/caf\xE9/";
     QCOMPARE(::mkdir(folder.constData(), 0700), 0);
     const QByteArray text = "[Filters]\na=All|*\n";
-    const int fd = m_fs.createNew(folder + "Quorvid.dat");
+    const int fd = m_fs.createNew(folder + "Quorvid.dat", 0666);
     QVERIFY(fd >= 0);
     QCOMPARE(m_fs.write(fd, text.constData(), text.size()), qint64(text.size()));
     QCOMPARE(m_fs.close(fd), 0);

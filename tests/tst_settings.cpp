@@ -575,7 +575,7 @@ void TestSettings::dialogFilterOfWholeFiles()
     const QByteArray folder = programFolder() + subFolder;
     if (!subFolder.isEmpty())
         QCOMPARE(::mkdir(folder.constData(), 0700), 0);
-    const int fd = m_fs.createNew(folder + "Quorvid.dat");
+    const int fd = m_fs.createNew(folder + "Quorvid.dat", 0666);
     QVERIFY(fd >= 0);
     QCOMPARE(m_fs.write(fd, text.constData(), text.size()), qint64(text.size()));
     QCOMPARE(m_fs.close(fd), 0);

@@ -4,11 +4,13 @@
 #include "support/GridEditor.h"
 #include "support/HeaderClicks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -90,6 +92,9 @@ private slots:
     void dividerDoubleClickIsReported_data();
     void dividerDoubleClickIsReported();
     void headerRowIs24High();
+    void horizontalScrollBarInStep();
+    void accessibleTableHasEveryPlace();
+    void currentCellOnceRowsCome();
 };
 
 void TestSortGrid::gridSettings()
@@ -187,7 +192,7 @@ void TestSortGrid::currentCellMovesWithItsRow()
     QLineEdit *editor = shownEditor(*f.grid);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("/data/file2"));
-    QTRY_COMPARE(editor->geometry().top(), f.grid->visualRect(f.cells.index(2, 2)).top());
+    QTRY_VERIFY(f.grid->visualRect(f.cells.index(2, 2)).contains(editor->geometry()));
 }
 
 void TestSortGrid::dividerDragSizesWithoutSorting()
@@ -282,7 +287,10 @@ void TestSortGrid::editorFollowsCurrentCell()
     QLineEdit *editor = shownEditor(*f.grid);
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("b"));
-    QCOMPARE(editor->geometry().topLeft(), f.grid->visualRect(f.cells.index(0, 1)).topLeft());
+    // Inside its cell, leaving the cell's edge to the focus frame.
+    const QRect cell = f.grid->visualRect(f.cells.index(0, 1));
+    QVERIFY(cell.contains(editor->geometry()));
+    QVERIFY(editor->geometry().left() > cell.left() && editor->geometry().top() > cell.top());
 
     // On to the cell that is not UTF-8 and off again: the editor hands its text back, the bytes
     // stay.
@@ -345,8 +353,8 @@ void TestSortGrid::tabLeavesTheGrid()
     f.grid->setFocus();
     f.grid->setCurrentIndex(f.cells.index(0, 0));
     // The focus on the grid goes on to the editor.
+    QTRY_VERIFY(shownEditor(*f.grid));
     QLineEdit *editor = shownEditor(*f.grid);
-    QVERIFY(editor);
     QVERIFY(editor->hasFocus());
 
     QTest::keyClick(editor, Qt::Key_Tab);
@@ -408,4 +416,103 @@ void TestSortGrid::headerRowIs24High()
 }
 
 QTEST_MAIN(TestSortGrid)
+// The horizontal scroll bar counts what the view shows, in pixels: at the left edge it stands at
+// its start, each click on its arrow moves the view by the bar's step, and at its end the last
+// column's right edge meets the view's.
+void TestSortGrid::horizontalScrollBarInStep()
+{
+    Fixture f;
+    f.grid->SetColWidths(2, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(f.grid.get()));
+    QScrollBar *bar = f.grid->horizontalScrollBar();
+    const int columns = 80 + 200 + 600;
+    const int shown = f.grid->viewport()->width();
+    QVERIFY(columns > shown);
+    QCOMPARE(bar->pageStep(), shown);
+    QCOMPARE(bar->maximum() - bar->minimum(), columns - shown);
+    QCOMPARE(bar->value(), bar->minimum());
+    QCOMPARE(f.grid->columnViewportPosition(0), 0);
+
+    for (int click = 1; click <= 6; ++click) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(bar->value(), std::min(click * bar->singleStep(), bar->maximum()));
+        QCOMPARE(f.grid->columnViewportPosition(0), -(bar->value() - bar->minimum()));
+    }
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(f.grid->columnViewportPosition(2) + f.grid->columnWidth(2), shown);
+}
+
+// The grid as assistive technology reads it: (rows + 1) x (columns + 1) children, the header row
+// and the row numbers counted, none missing in range, none out of it; each cell read afresh; the
+// focus on the current cell. A cell whose row is gone is never read as another.
+void TestSortGrid::accessibleTableHasEveryPlace()
+{
+    Fixture f;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(f.grid.get());
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->role(), QAccessible::Table);
+    QCOMPARE(table->tableInterface()->rowCount(), 4);
+    QCOMPARE(table->tableInterface()->columnCount(), 3);
+    QCOMPARE(table->childCount(), 5 * 4);
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface *child = table->child(i);
+        QVERIFY2(child && child->isValid(), qPrintable(QString::number(i)));
+        QCOMPARE(table->indexOfChild(child), i);
+        QCOMPARE(child->parent(), table);
+    }
+    QVERIFY(!table->child(-1));
+    QVERIFY(!table->child(table->childCount()));
+    QVERIFY(!table->tableInterface()->cellAt(-1, -1));
+    QVERIFY(!table->tableInterface()->cellAt(4, 0));
+
+    QStringList header;
+    for (int col = 0; col < 3; ++col) {
+        QAccessibleInterface *cell = table->child(col + 1);
+        QCOMPARE(cell->role(), QAccessible::ColumnHeader);
+        header << cell->text(QAccessible::Name);
+    }
+    QCOMPARE(header, (QStringList{QStringLiteral("Status"), QStringLiteral("Fingerprint"),
+                                  QStringLiteral("File Name")}));
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(2, 1); // data row 3, key "a"
+    QCOMPARE(cell, table->child(3 * 4 + 2));
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("a"));
+    QCOMPARE(cell->tableCellInterface()->rowIndex(), 2);
+    QCOMPARE(cell->tableCellInterface()->columnIndex(), 1);
+    QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("Fingerprint"));
+    f.cells.SetCells(1, 3, "edited");
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("edited"));
+
+    QVERIFY(QTest::qWaitForWindowActive(f.grid.get()));
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(f.cells.index(3, 2));
+    QTRY_VERIFY(shownEditor(*f.grid));
+    QAccessibleInterface *focus = table->focusChild();
+    QVERIFY(focus);
+    QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("/data/file4"));
+    QVERIFY(focus->state().focused);
+    QCOMPARE(shownEditor(*f.grid)->accessibleName(), QStringLiteral("File Name, row 4"));
+
+    // The last two rows go: their cells, looked up again by their numbers, read as nothing.
+    const QAccessible::Id last = QAccessible::uniqueId(table->tableInterface()->cellAt(3, 0));
+    f.cells.SetRowCount(3);
+    QCOMPARE(table->childCount(), 3 * 4);
+    QAccessibleInterface *gone = QAccessible::accessibleInterface(last);
+    QVERIFY(!gone || !gone->isValid());
+    QVERIFY(!table->tableInterface()->cellAt(3, 0));
+    QVERIFY(table->child(table->childCount() - 1));
+}
+
+// After a grid with no rows (a Clear that left none), the first rows that come bring a current
+// cell: the focus frame and a screen reader's focus have a cell to stand on.
+void TestSortGrid::currentCellOnceRowsCome()
+{
+    Fixture f;
+    f.cells.SetRowCount(1);
+    QVERIFY(!f.grid->currentIndex().isValid());
+    f.cells.SetRowCount(3);
+    QCOMPARE(f.grid->currentIndex(), f.cells.index(0, 0));
+}
+
 #include "tst_sortgrid.moc"

@@ -1,11 +1,11 @@
 #include "files/ByteText.h"
-#include "platform/PathText.h"
-#include "platform/Paths.h"
-#include "platform/PosixIo.h"
 #include "files/InputFile.h"
 #include "files/SideFiles.h"
 #include "files/TextFileReader.h"
 #include "files/TextFileWriter.h"
+#include "platform/PathText.h"
+#include "platform/Paths.h"
+#include "platform/PosixIo.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestFiles.h"
 
@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -24,6 +26,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #ifndef Q_OS_WIN
+#include <dirent.h>
+#include <grp.h>
 #include <sys/resource.h>
 #endif
 #include <sys/stat.h>
@@ -120,9 +124,17 @@ private slots:
     void noReservation();
     void leftoversOfUnfinishedSaves_data();
     void leftoversOfUnfinishedSaves();
+    void concurrentRewritesInPlaceAreRefused_data();
+    void concurrentRewritesInPlaceAreRefused();
     void longNameKeepsItsCopyWithinTheNameLimit();
     void fullExt2DiskKeepsOldText_data();
     void fullExt2DiskKeepsOldText();
+    void sideFilesAreNoMoreOpenThanTheList_data();
+    void sideFilesAreNoMoreOpenThanTheList();
+    void failedUndoSaysWhereTheOldListIs_data();
+    void failedUndoSaysWhereTheOldListIs();
+    void twoUsersInAStickyFolder_data();
+    void twoUsersInAStickyFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -285,7 +297,8 @@ void TestTextFile::temporaryLiesBesideTarget_data()
 void TestTextFile::temporaryLiesBesideTarget()
 {
 #ifdef Q_OS_WIN
-    if (const QByteArrayView tag(QTest::currentDataTag()); tag == "unnamed, named just before the rename")
+    if (const QByteArrayView tag(QTest::currentDataTag());
+        tag == "unnamed, named just before the rename")
         QSKIP("Windows makes no unnamed files");
 #endif
     QFETCH(bool, unnamed);
@@ -428,7 +441,9 @@ void TestTextFile::secondHardLinkSeesNewText()
     QCOMPARE(statusOf(other).st_nlink, nlink_t(2));
     QCOMPARE(entries("links"), before);
     // The one file named on the way: the copy of the old text, until the new text was on disk.
-    QCOMPARE(fs.created(), QByteArrayList{path("links/.list.txt.quorvid-new")});
+    QCOMPARE(fs.created().size(), 1);
+    QVERIFY2(fs.created().first().startsWith(path("links/.list.txt.quorvid-old.")),
+             fs.created().first());
     QCOMPARE(fs.openDescriptors(), 0);
 #endif
 }
@@ -562,20 +577,25 @@ void TestTextFile::inPlaceFaults_data()
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("oldKept");
+    QTest::addColumn<int>("occurrence"); // of the call that fails
 
-    // Without the copy of the old text (the folder cannot take it), only what fails before an
-    // old byte changes keeps the old text.
+    // Without the copy of the old text (the folder cannot take it), the old text is kept in
+    // memory: what fails before an old byte changes leaves it, what fails after puts it back.
     using F = FaultyFileSystem;
-    QTest::addRow("no room: old size back") << int(F::Allocate) << ENOSPC << "I/O error 28" << true;
+    QTest::addRow("no room: old size back")
+        << int(F::Allocate) << ENOSPC << "I/O error 28" << true << 1;
     QTest::addRow("size limit: old size back")
-        << int(F::Allocate) << EFBIG << "I/O error 27" << true;
+        << int(F::Allocate) << EFBIG << "I/O error 27" << true << 1;
     QTest::addRow("file system cannot reserve: saved anyway")
-        << int(F::Allocate) << EOPNOTSUPP << NoError << false;
-    QTest::addRow("write fails") << int(F::Write) << EIO << "I/O error 5" << false;
-    QTest::addRow("cutting to the new size fails")
-        << int(F::Truncate) << EIO << "I/O error 5" << false;
-    QTest::addRow("flush to disk fails") << int(F::Sync) << EIO << "I/O error 5" << false;
-    QTest::addRow("close fails") << int(F::Close) << EIO << "I/O error 5" << false;
+        << int(F::Allocate) << EOPNOTSUPP << NoError << false << 1;
+    QTest::addRow("write fails: old text back")
+        << int(F::Write) << EIO << "I/O error 5" << true << 1;
+    QTest::addRow("cutting to the new size fails: old text back")
+        << int(F::Truncate) << EIO << "I/O error 5" << true << 1;
+    QTest::addRow("flush to disk fails: old text back")
+        << int(F::Sync) << EIO << "I/O error 5" << true << 1;
+    QTest::addRow("close fails: old text back")
+        << int(F::Close) << EIO << "I/O error 5" << true << 2;
 }
 
 void TestTextFile::inPlaceFaults()
@@ -584,6 +604,7 @@ void TestTextFile::inPlaceFaults()
     QFETCH(int, errorCode);
     QFETCH(QString, message);
     QFETCH(bool, oldKept);
+    QFETCH(int, occurrence);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("inplace")));
     const QByteArray target = path("inplace/list.txt");
     const QByteArray old = "old text, shorter than the new";
@@ -596,7 +617,7 @@ void TestTextFile::inPlaceFaults()
     fs.failAt(FaultyFileSystem::FolderWritable, EACCES);
     TextFileWriter file(target, fs);
     QVERIFY(file.rewritesInPlace());
-    fs.failAt(FaultyFileSystem::Call(call), errorCode);
+    fs.failAt(FaultyFileSystem::Call(call), errorCode, occurrence);
     file.write(text);
     // Nothing touched before the commit.
     QCOMPARE(readFile(target), old);
@@ -695,7 +716,6 @@ void TestTextFile::folderOpenerOpensWhatThePathNames()
 #endif
 }
 
-
 namespace {
 
 // Lines as a list holds them, numbered, so that a text cut or mixed anywhere shows.
@@ -779,8 +799,7 @@ void addSaveCases()
     // 59 bytes a line: 11,000 lines are 10 of the writer's blocks.
     QTest::addRow("second link: in place, growing") << 2 << 11000 << 15000 << true << true;
     QTest::addRow("second link: in place, shrinking") << 2 << 15000 << 7000 << true << true;
-    QTest::addRow("second link, no reservation: growing")
-        << 2 << 11000 << 15000 << true << false;
+    QTest::addRow("second link, no reservation: growing") << 2 << 11000 << 15000 << true << false;
     QTest::addRow("second link, no unnamed files: named copy")
         << 2 << 11000 << 15000 << false << true;
     QTest::addRow("one link: replaced") << 1 << 11000 << 15000 << true << true;
@@ -795,7 +814,7 @@ SaveCase fetchedSaveCase(const QByteArray &target)
     QFETCH(int, newLines);
     QFETCH(bool, unnamed);
     QFETCH(bool, allocation);
-    return {target, numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
+    return {target,    numberedLines('o', oldLines), numberedLines('n', newLines), links, unnamed,
             allocation};
 }
 
@@ -830,9 +849,13 @@ void TestTextFile::everyFailureKeepsOldText()
                                  QByteArray::number(int(call)) + ", " + outcome.toUtf8();
         if (outcome == NoError) {
             QVERIFY2(readFile(fixture.target) == fixture.text, where);
-            // A copy that could not be removed stays; the next save removes it.
-            if (call != Call::Remove)
-                QVERIFY2(entries("sweep") == before, where);
+            // A copy that could not be removed stays, whole, and Load tells of it.
+            const QByteArrayList copies = unfinishedSaveCopies(fixture.target, m_fs);
+            if (call == Call::Remove && !copies.isEmpty()) {
+                QVERIFY2(copies.size() == 1 && readFile(copies.first()) == fixture.old, where);
+                QVERIFY(QFile::remove(QFile::decodeName(copies.first())));
+            }
+            QVERIFY2(entries("sweep") == before, where);
         } else {
             QVERIFY2(readFile(fixture.target) == fixture.old, where);
             QVERIFY2(entries("sweep") == before, where);
@@ -856,15 +879,15 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("kill")));
     const SaveCase fixture = fetchedSaveCase(path("kill/list.fpt"));
     const int links = fixture.links;
-    const QByteArray copy = siblingCopyPath(fixture.target);
     fixture.prepare();
     const QStringList before = entries("kill");
 
     const QList<Call> calls = fixture.callsOfSave();
     // The process is killed just before each call of the save in turn, as kill -9 or a crash
-    // would end it: what it leaves is the old text, the new text, or the old text in the copy,
-    // never a mix. The next save then leaves the new text and nothing beside it. Of a run of
-    // reads or writes, its first two, its last and every fourth are enough (a process forks
+    // would end it: what it leaves is the old text, the new text, or the old text in a copy,
+    // never a mix. Load then names the copy; the next save writes the new text, removes what is
+    // useless (a temporary) and leaves the copy, which the Load after it names again. Of a run
+    // of reads or writes, its first two, its last and every fourth are enough (a process forks
     // slowly under the sanitizers).
     const auto isData = [&](qsizetype i) {
         return i >= 0 && i < calls.size() &&
@@ -890,14 +913,18 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
         const QByteArray where = "killed before call " + QByteArray::number(i);
         QVERIFY2(ended == "<child ended: 9>", where + ": " + ended);
         const QByteArray left = readFile(fixture.target);
-        const bool copyLeft = QFile::exists(QFile::decodeName(copy));
-        if (copyLeft) {
-            ++copiesLeft;
-            QVERIFY2(readFile(copy) == fixture.old, where + ": the copy is not the old text");
-            QVERIFY2(unfinishedSaveCopy(fixture.target, m_fs) == copy, where);
-        } else {
+        const QByteArrayList copies = unfinishedSaveCopies(fixture.target, m_fs);
+        QVERIFY2(copies.size() <= 1, where);
+        if (copies.isEmpty()) {
             QVERIFY2(left == fixture.old || left == fixture.text, where + ": a mixed text");
-            QVERIFY2(unfinishedSaveCopy(fixture.target, m_fs).isEmpty(), where);
+        } else {
+            ++copiesLeft;
+            QVERIFY2(readFile(copies.first()) == fixture.old,
+                     where + ": the copy is not the old text");
+            // No more readable to others than the list, and readable to the user.
+            QVERIFY2((statusOf(copies.first()).st_mode & 07777) ==
+                         ((statusOf(fixture.target).st_mode & 0666) | 0600),
+                     where);
         }
         if (links == 2)
             QVERIFY2(readFile(fixture.link()) == left, where);
@@ -905,7 +932,19 @@ void TestTextFile::killAtEveryCallLeavesOneWholeText()
         FaultyFileSystem fs;
         QVERIFY2(save(fixture.target, fixture.text, fs) == NoError, where);
         QVERIFY2(readFile(fixture.target) == fixture.text, where);
-        QVERIFY2(entries("kill") == before, where + ": a leftover stays");
+        QVERIFY2(unfinishedSaveCopies(fixture.target, m_fs) == copies, where);
+        QStringList expected = before;
+        for (const QByteArray &copy : copies) {
+            QVERIFY2(readFile(copy) == fixture.old, where + ": the next save touched the copy");
+            expected << QFile::decodeName(copy.mid(copy.lastIndexOf('/') + 1));
+        }
+        expected.sort();
+        QStringList got = entries("kill");
+        got.sort();
+        QVERIFY2(got == expected,
+                 where + ": a temporary stays: " + got.join(QLatin1Char(' ')).toUtf8());
+        for (const QByteArray &copy : copies)
+            QVERIFY(QFile::remove(QFile::decodeName(copy)));
     }
     // In place, the copy covers the whole rewrite, many calls long.
     if (links == 2)
@@ -940,8 +979,12 @@ void TestTextFile::noReservation()
     QFETCH(QString, message);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("noreserve")));
     // As on ext3 and many network and FUSE file systems: the space cannot be reserved.
-    const SaveCase fixture{path("noreserve/list.fpt"), numberedLines('o', 11000),
-                           numberedLines('n', 15000), 2, true, false};
+    const SaveCase fixture{path("noreserve/list.fpt"),
+                           numberedLines('o', 11000),
+                           numberedLines('n', 15000),
+                           2,
+                           true,
+                           false};
     fixture.prepare();
     const QStringList before = entries("noreserve");
     const rlim_t limit = rlim_t(fixture.old.size() + 4096);
@@ -970,66 +1013,161 @@ void TestTextFile::noReservation()
 #endif
 }
 
+namespace {
+
+// What a file beside a list is, as the test plants it.
+enum class Planted {
+    OurFile,      // a regular file of the user's, with one name
+    OtherOwner,   // the same, given to another user
+    SymbolicLink, // a link to a file of the user's
+    SecondName,   // a second name of a file of the user's
+    Fifo,         // a FIFO, which must not make the save wait
+    HeldBySave,   // a file of the user's that a save still running holds
+};
+
+} // namespace
+
 void TestTextFile::leftoversOfUnfinishedSaves_data()
 {
-    QTest::addColumn<int>("links");
-    QTest::addColumn<QString>("whileHeld"); // the save's outcome while another save holds them
-    QTest::addRow("replaced") << 1 << NoError;
-    // Two rewrites of one file at once would mix their texts: the second is refused.
-    QTest::addRow("rewritten in place") << 2 << "I/O error 16";
+    QTest::addColumn<QByteArray>("name"); // beside the list "week.fpt"
+    QTest::addColumn<int>("planted");
+    QTest::addColumn<bool>("named");   // Load says that it holds the old list
+    QTest::addColumn<bool>("removed"); // the next save removes it
+    const auto row = [](const char *tag, const char *name, Planted planted, bool named,
+                        bool removed) {
+        QTest::addRow("%s", tag) << QByteArray(name) << int(planted) << named << removed;
+    };
+    // A copy holds a whole old list, perhaps the only one: it stays until the user acts.
+    row("copy: named, stays", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::OurFile, true, false);
+    row("copy under the older plain name: named, stays", ".week.fpt.quorvid-old", Planted::OurFile,
+        true, false);
+    // A temporary is of no use once its save has ended.
+    row("temporary: removed", ".week.fpt.quorvid-new.AbCdEfGhIjK7", Planted::OurFile, false, true);
+    row("temporary under the older plain name: removed", ".week.fpt.quorvid-new", Planted::OurFile,
+        false, true);
+    row("temporary under an older random name: removed", ".week.fpt.quorvid-new.AbCdE7",
+        Planted::OurFile, false, true);
+    // Nothing else is touched or named.
+    row("the user's look-alike", ".week.fpt.quorvid-old.txt", Planted::OurFile, false, false);
+    row("another list's copy", ".month.fpt.quorvid-old.AbCdEfGhIjK7", Planted::OurFile, false,
+        false);
+    row("another user's copy", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::OtherOwner, false,
+        false);
+    row("another user's temporary", ".week.fpt.quorvid-new.AbCdEfGhIjK7", Planted::OtherOwner,
+        false, false);
+    row("copy that is a link", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SymbolicLink, false,
+        false);
+    row("temporary that is a link", ".week.fpt.quorvid-new", Planted::SymbolicLink, false, false);
+    row("copy with a second name", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::SecondName, false,
+        false);
+    row("temporary with a second name", ".week.fpt.quorvid-new", Planted::SecondName, false, false);
+    row("temporary that is a FIFO", ".week.fpt.quorvid-new", Planted::Fifo, false, false);
+    row("copy held by a running save", ".week.fpt.quorvid-old.AbCdEfGhIjK7", Planted::HeldBySave,
+        false, false);
+    row("temporary held by a running save", ".week.fpt.quorvid-new.AbCdEfGhIjK7",
+        Planted::HeldBySave, false, false);
 }
 
 void TestTextFile::leftoversOfUnfinishedSaves()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: owners, links, FIFOs and flock");
+#else
+    QFETCH(QByteArray, name);
+    QFETCH(int, planted);
+    QFETCH(bool, named);
+    QFETCH(bool, removed);
+    const Planted what = Planted(planted);
+    if (what == Planted::OtherOwner && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const QString folder = m_dir.filePath(QStringLiteral("left"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray leftover = path("left/") + name;
+    const QByteArray mine = path("left/mine.txt");
+    // In place (a second link), so that the save makes a copy of its own beside the planted file.
+    const SaveCase fixture{path("left/week.fpt"), "old\r\n", "new\r\n", 2};
+    fixture.prepare();
+    writeFile(mine, "the user's own file\r\n");
+
+    int held = -1;
+    switch (what) {
+    case Planted::OurFile:
+    case Planted::OtherOwner:
+    case Planted::HeldBySave:
+        writeFile(leftover, "older\r\n");
+        if (what == Planted::OtherOwner)
+            QCOMPARE(::chown(leftover.constData(), NobodyId, NobodyId), 0);
+        if (what == Planted::HeldBySave) {
+            held = ::open(leftover.constData(), O_RDONLY | O_CLOEXEC);
+            // A lock of this process's own would not stop it; a save in another process holds
+            // one, and the open file shares it.
+            QCOMPARE(inChildProcess([&] { return QByteArray::number(::flock(held, LOCK_EX)); }),
+                     QByteArray("0"));
+        }
+        break;
+    case Planted::SymbolicLink:
+        QCOMPARE(::symlink(mine.constData(), leftover.constData()), 0);
+        break;
+    case Planted::SecondName:
+        QCOMPARE(::link(mine.constData(), leftover.constData()), 0);
+        break;
+    case Planted::Fifo:
+        QCOMPARE(::mkfifo(leftover.constData(), 0600), 0);
+        break;
+    }
+    const struct stat plantedStatus = statusOf(leftover);
+
+    QCOMPARE(unfinishedSaveCopies(fixture.target, m_fs).contains(leftover), named);
+    FaultyFileSystem fs;
+    QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
+    QCOMPARE(readFile(fixture.target), fixture.text);
+    QCOMPARE(fs.openDescriptors(), 0);
+    const struct stat after = statusOf(leftover);
+    QCOMPARE(after.st_ino == 0, removed);
+    if (!removed) {
+        QCOMPARE(after.st_ino, plantedStatus.st_ino);
+        QCOMPARE(after.st_mode, plantedStatus.st_mode);
+        if (S_ISREG(after.st_mode) && what != Planted::SecondName)
+            QCOMPARE(readFile(leftover), QByteArray("older\r\n"));
+    }
+    QCOMPARE(readFile(mine), QByteArray("the user's own file\r\n"));
+    // The save's own copy went with it; what Load names is only what was named before.
+    QCOMPARE(unfinishedSaveCopies(fixture.target, m_fs),
+             named ? QByteArrayList{leftover} : QByteArrayList{});
+    if (held >= 0)
+        ::close(held);
+#endif
+}
+
+void TestTextFile::concurrentRewritesInPlaceAreRefused_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<QString>("whileHeld"); // the save's outcome while a rewrite holds the list
+    QTest::addRow("replaced: the rename cannot mix texts") << 1 << NoError;
+    // Two rewrites of one file at once would mix their texts: the second is refused.
+    QTest::addRow("rewritten in place: refused") << 2 << "I/O error 16";
+}
+
+void TestTextFile::concurrentRewritesInPlaceAreRefused()
 {
 #ifdef Q_OS_WIN
     QSKIP("POSIX case: flock and a child process");
 #else
     QFETCH(int, links);
     QFETCH(QString, whileHeld);
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("left")));
-    const SaveCase fixture{path("left/week.fpt"), "old\r\n", "new\r\n", links};
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("busy")));
+    const SaveCase fixture{path("busy/week.fpt"), "old\r\n", "new\r\n", links};
     fixture.prepare();
-    const QByteArray copy = path("left/.week.fpt.quorvid-old");
-    const QByteArray temporary = path("left/.week.fpt.quorvid-new");
-    QCOMPARE(siblingCopyPath(fixture.target), copy);
-    // Files of the user's that only look alike, and a leftover of another list.
-    writeFile(path("left/.week.fpt.backup"), "mine");
-    writeFile(path("left/.week.fpt.quorvid-old.txt"), "mine too");
-    writeFile(path("left/.month.fpt.quorvid-old"), "another list's");
-    const QStringList mine = entries("left");
-
-    // Left by saves that were killed: the next save removes them.
-    writeFile(copy, "older\r\n");
-    writeFile(temporary, "half a new te");
-    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
-    QCOMPARE(unfinishedSaveCopy(path("left/.week.fpt.backup"), m_fs), QByteArray());
-    QCOMPARE(save(fixture.target, fixture.text, m_fs), NoError);
-    QCOMPARE(readFile(fixture.target), fixture.text);
-    QCOMPARE(entries("left"), mine);
-    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), QByteArray());
-
-    // Held by a save that is still running (another process): not a leftover, and it stays.
-    writeFile(copy, "older\r\n");
-    writeFile(temporary, "half a new te");
-    const int heldCopy = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
-    const int heldTemporary = ::open(temporary.constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(heldCopy >= 0 && heldTemporary >= 0);
-    const QByteArray outcome = inChildProcess([&] {
-        // A lock of this process's own would not stop it; a save in another process holds one.
-        return QByteArray::number(::flock(heldCopy, LOCK_EX) + ::flock(heldTemporary, LOCK_EX));
-    });
-    QCOMPARE(outcome, QByteArray("0"));
-    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), QByteArray());
-    QCOMPARE(save(fixture.target, "newer\r\n", m_fs), whileHeld);
-    QCOMPARE(readFile(fixture.target),
-             whileHeld == NoError ? QByteArray("newer\r\n") : fixture.text);
-    QCOMPARE(readFile(copy), QByteArray("older\r\n"));
-    QCOMPARE(readFile(temporary), QByteArray("half a new te"));
-    ::close(heldCopy);
-    ::close(heldTemporary);
-    QCOMPARE(unfinishedSaveCopy(fixture.target, m_fs), copy);
-    QVERIFY(QFile::remove(QFile::decodeName(copy)));
-    QVERIFY(QFile::remove(QFile::decodeName(temporary)));
+    const QStringList before = entries("busy");
+    const int held = ::open(fixture.target.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(inChildProcess([&] { return QByteArray::number(::flock(held, LOCK_EX)); }),
+             QByteArray("0"));
+    QCOMPARE(save(fixture.target, fixture.text, m_fs), whileHeld);
+    QCOMPARE(readFile(fixture.target), whileHeld == NoError ? fixture.text : fixture.old);
+    QCOMPARE(entries("busy"), before);
+    ::close(held);
 #endif
 }
 
@@ -1040,16 +1178,23 @@ void TestTextFile::longNameKeepsItsCopyWithinTheNameLimit()
     const QByteArray other = QByteArray(254, 'L') + 'M';
     const SaveCase fixture{path("long/") + name, "old\r\n", "new\r\n", 2};
     fixture.prepare();
-    const QByteArray copy = siblingCopyPath(fixture.target);
-    const QByteArray copyName = copy.mid(copy.lastIndexOf('/') + 1);
-    QVERIFY2(copyName.size() <= 255 && copyName.startsWith('.' + name.left(200)), copyName);
-    // Two long names that share their start do not share a copy.
-    QVERIFY(siblingCopyPath(path("long/") + other) != copy);
+    const QByteArray prefix = SideFiles::namePrefix(fixture.target, SideFiles::Kind::Copy);
+    // Two long names that share their start do not share their copies.
+    QVERIFY(SideFiles::namePrefix(path("long/") + other, SideFiles::Kind::Copy) != prefix);
 
     FaultyFileSystem fs;
     QCOMPARE(save(fixture.target, fixture.text, fs), NoError);
     QCOMPARE(readFile(fixture.target), fixture.text);
-    QCOMPARE(fs.created().size(), 1); // the copy was made, under a name that fits
+    // The copy was made, under a name that fits (first as a temporary where the file system
+    // has no unnamed files).
+    QCOMPARE(fs.created().size(), 1);
+    const QByteArray made = fs.created().first();
+    const QByteArray temporaryPrefix =
+        SideFiles::namePrefix(fixture.target, SideFiles::Kind::Temporary);
+    QVERIFY2((made.startsWith(prefix) || made.startsWith(temporaryPrefix)) &&
+                 made.size() - folderOf(made).size() <= 255,
+             made);
+    QVERIFY2(prefix.mid(folderOf(prefix).size()).startsWith('.' + name.left(200)), prefix);
     QCOMPARE(entries("long").size(), 2);
 }
 
@@ -1132,8 +1277,7 @@ int run(const QString &program, const QStringList &arguments)
 class Ext2Mount
 {
 public:
-    Ext2Mount(const QString &image, const QString &folder)
-        : m_folder(folder)
+    Ext2Mount(const QString &image, const QString &folder) : m_folder(folder)
     {
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
@@ -1147,8 +1291,8 @@ public:
                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext2"),
                  QStringLiteral("-m"), QStringLiteral("0"), QStringLiteral("-F"), image}) != 0)
             m_why = QStringLiteral("mke2fs is not there or failed");
-        else if (run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
-                                               folder}) != 0)
+        else if (run(QStringLiteral("mount"),
+                     {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) != 0)
             m_why = QStringLiteral("no loop device can be mounted here (a container?)");
         else
             m_mounted = true;
@@ -1170,8 +1314,7 @@ private:
 qint64 freeBytes(const QByteArray &folder)
 {
     struct statvfs st = {};
-    return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize)
-                                                   : -1;
+    return ::statvfs(folder.constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
 }
 #endif
 
@@ -1220,8 +1363,8 @@ void TestTextFile::fullExt2DiskKeepsOldText()
     const qint64 filler = freeBytes(root) - free * 1024;
     QVERIFY(filler > 0);
     writeFile(root + "filler", QByteArray(filler, 'f'));
-    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                                      QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     FaultyFileSystem faulty;
     if (!folderTakesCopy)
@@ -1231,6 +1374,379 @@ void TestTextFile::fullExt2DiskKeepsOldText()
     QCOMPARE(readFile(fixture.link()), readFile(fixture.target));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              before);
+#endif
+}
+
+namespace {
+
+#ifndef Q_OS_WIN
+// Every file beside the list at target that is not the list: what the folder names beside it,
+// and what this process holds open there, named or not (an unnamed temporary too).
+struct SideFileStatus
+{
+    QByteArray what;
+    struct stat st;
+};
+
+std::vector<SideFileStatus> sideFilesOf(const QByteArray &target)
+{
+    std::vector<SideFileStatus> found;
+    struct stat list = {};
+    ::stat(target.constData(), &list);
+    const QByteArray folder = folderOf(target);
+    const auto add = [&](const QByteArray &what, const struct stat &st) {
+        if (S_ISREG(st.st_mode) && !(st.st_dev == list.st_dev && st.st_ino == list.st_ino))
+            found.push_back({what, st});
+    };
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            struct stat st;
+            if (entry->d_name[0] == '.' &&
+                ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                add(QByteArray("name ") + entry->d_name, st);
+        }
+        ::closedir(dir);
+    }
+    if (DIR *fds = ::opendir("/proc/self/fd")) {
+        while (const dirent *entry = ::readdir(fds)) {
+            char where[4096];
+            const QByteArray link = QByteArray("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = ::readlink(link.constData(), where, sizeof where);
+            struct stat st;
+            if (n > 0 && QByteArray(where, n).startsWith(folder) &&
+                ::stat(link.constData(), &st) == 0)
+                add("descriptor " + QByteArray(where, n), st);
+        }
+        ::closedir(fds);
+    }
+    return found;
+}
+
+// Why the side file st lets someone but the user do more than the list allows, or nothing: its
+// group may have the list's rights only when it is the list's group, the others only theirs.
+QByteArray tooOpen(const struct stat &st, const struct stat &list)
+{
+    const mode_t groupAllowed = st.st_gid == list.st_gid ? list.st_mode & 0070 : 0;
+    if ((st.st_mode & 0070) & ~groupAllowed)
+        return "its group " + QByteArray::number(st.st_gid) + " may " +
+               QByteArray::number(st.st_mode & 0070, 8);
+    if ((st.st_mode & 0007) & ~(list.st_mode & 0007))
+        return "others may " + QByteArray::number(st.st_mode & 0007, 8);
+    return {};
+}
+#endif
+
+} // namespace
+
+void TestTextFile::sideFilesAreNoMoreOpenThanTheList_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<bool>("otherGroup");   // the list's group is not the user's (root only)
+    QTest::addColumn<bool>("groupRefused"); // giving a file that group fails
+    QTest::addColumn<unsigned>("copyMode"); // the copy's mode once it holds the old text
+    QTest::addRow("replaced, 0600") << 1 << true << 0600u << false << false << 0u;
+    QTest::addRow("replaced, no unnamed files, 0600")
+        << 1 << false << 0600u << false << false << 0u;
+    QTest::addRow("replaced, no unnamed files, 0640 of another group")
+        << 1 << false << 0640u << true << false << 0u;
+    QTest::addRow("in place, 0600") << 2 << true << 0600u << false << false << 0600u;
+    QTest::addRow("in place, no unnamed files, 0600")
+        << 2 << false << 0600u << false << false << 0600u;
+    QTest::addRow("in place, no unnamed files, 0644")
+        << 2 << false << 0644u << false << false << 0644u;
+    QTest::addRow("in place, 0640 of another group: the copy takes it")
+        << 2 << false << 0640u << true << false << 0640u;
+    QTest::addRow("in place, 0640 of a group the copy cannot take: the copy stays the user's")
+        << 2 << false << 0640u << true << true << 0600u;
+}
+
+void TestTextFile::sideFilesAreNoMoreOpenThanTheList()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: mode bits and groups");
+#else
+    QFETCH(int, links);
+    QFETCH(bool, unnamed);
+    QFETCH(unsigned, mode);
+    QFETCH(bool, otherGroup);
+    QFETCH(bool, groupRefused);
+    QFETCH(unsigned, copyMode);
+    if (otherGroup && ::geteuid() != 0)
+        QSKIP("only root can give a file to a group it is not in");
+    const QString folder = m_dir.filePath(QStringLiteral("private"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    // An umask that lets everyone read: what a side file must not follow.
+    const mode_t umaskBefore = ::umask(0);
+    const SaveCase fixture{path("private/list.fpt"), numberedLines('o', 3000),
+                           numberedLines('n', 4000), links, unnamed};
+    fixture.prepare();
+    QCOMPARE(::chmod(fixture.target.constData(), mode), 0);
+    if (otherGroup)
+        QCOMPARE(::chown(fixture.target.constData(), uid_t(-1), NobodyId), 0);
+    struct stat list = {};
+    QCOMPARE(::stat(fixture.target.constData(), &list), 0);
+
+    // Before every call of the save, each side file that exists is looked at.
+    QByteArrayList faults;
+    std::optional<struct stat> copy; // the copy, last seen holding the whole old text
+    FaultyFileSystem fs;
+    fixture.configure(fs);
+    if (groupRefused)
+        fs.failAt(FaultyFileSystem::SetGroup, EPERM);
+    fs.setCallHook([&](FaultyFileSystem::Call) {
+        for (const SideFileStatus &side : sideFilesOf(fixture.target)) {
+            if (const QByteArray why = tooOpen(side.st, list); !why.isEmpty())
+                faults << QByteArray::number(fs.calls()) + ": " + side.what + ": " + why;
+            if (side.st.st_size == qint64(fixture.old.size()))
+                copy = side.st;
+        }
+    });
+    const QString outcome = save(fixture.target, fixture.text, fs);
+    ::umask(umaskBefore);
+    QCOMPARE(outcome, NoError);
+    QVERIFY2(faults.isEmpty(), faults.join('\n').constData());
+    QCOMPARE(readFile(fixture.target), fixture.text);
+    const struct stat after = statusOf(fixture.target);
+    QCOMPARE(unsigned(after.st_mode & 07777), mode);
+    QCOMPARE(after.st_gid, list.st_gid);
+    if (copyMode != 0) {
+        QVERIFY(copy.has_value());
+        QCOMPARE(unsigned(copy->st_mode & 07777), copyMode);
+        if (!groupRefused)
+            QCOMPARE(copy->st_gid, list.st_gid);
+    }
+    QCOMPARE(sideFilesOf(fixture.target).size(), size_t(0));
+#endif
+}
+
+void TestTextFile::failedUndoSaysWhereTheOldListIs_data()
+{
+    QTest::addColumn<bool>("folderTakesCopy");
+    QTest::addColumn<bool>("allocation");
+    QTest::addColumn<qint64>("freeSpace"); // bytes, or -1: as much as there is
+    QTest::addColumn<int>("firstCall");    // the first fault: the save fails
+    QTest::addColumn<int>("firstError");
+    QTest::addColumn<int>("firstOccurrence");
+    QTest::addColumn<int>("secondCall"); // the second: the old text cannot be put back
+    QTest::addColumn<int>("secondOccurrence");
+    QTest::addColumn<QString>("failure");
+    using F = FaultyFileSystem;
+    // The old list is 11 blocks long: its copy takes 11 writes, and the new one is longer.
+    QTest::addRow("no reservation, full disk past the old end, cutting back fails")
+        << true << false << qint64(1000) << int(F::None) << 0 << 0 << int(F::Truncate) << 1
+        << "I/O error 28";
+    QTest::addRow("write fails, putting back fails")
+        << true << true << qint64(-1) << int(F::Write) << EIO << 12 << int(F::WriteAt) << 1
+        << "I/O error 5";
+    QTest::addRow("flush fails, reading the copy back fails")
+        << true << true << qint64(-1) << int(F::Sync) << EIO << 3 << int(F::Read) << 12
+        << "I/O error 5";
+    QTest::addRow("no copy, no reservation, full disk past the old end, cutting back fails")
+        << false << false << qint64(1000) << int(F::None) << 0 << 0 << int(F::Truncate) << 1
+        << "I/O error 28";
+    QTest::addRow("no copy, write fails, putting back fails")
+        << false << true << qint64(-1) << int(F::Write) << EIO << 1 << int(F::WriteAt) << 1
+        << "I/O error 5";
+    QTest::addRow("no copy, the list cannot be read, write fails")
+        << false << true << qint64(-1) << int(F::Write) << EIO << 1 << int(F::OpenForReading) << 1
+        << "I/O error 5";
+}
+
+void TestTextFile::failedUndoSaysWhereTheOldListIs()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: a second link rewrites in place");
+#else
+    QFETCH(bool, folderTakesCopy);
+    QFETCH(bool, allocation);
+    QFETCH(qint64, freeSpace);
+    QFETCH(int, firstCall);
+    QFETCH(int, firstError);
+    QFETCH(int, firstOccurrence);
+    QFETCH(int, secondCall);
+    QFETCH(int, secondOccurrence);
+    QFETCH(QString, failure);
+    const QString folder = m_dir.filePath(QStringLiteral("undo"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const SaveCase fixture{path("undo/list.fpt"),
+                           numberedLines('o', 11000),
+                           numberedLines('n', 15000),
+                           2,
+                           true,
+                           allocation};
+    fixture.prepare();
+
+    FaultyFileSystem fs;
+    fixture.configure(fs);
+    const int secondError = secondCall == FaultyFileSystem::OpenForReading ? EACCES : EIO;
+    fs.failAt(FaultyFileSystem::Call(secondCall), secondError, secondOccurrence);
+    if (firstCall != FaultyFileSystem::None)
+        fs.alsoFailAt(FaultyFileSystem::Call(firstCall), firstError, firstOccurrence);
+    if (!folderTakesCopy)
+        fs.alsoFailAt(FaultyFileSystem::FolderWritable, EACCES);
+    if (freeSpace >= 0)
+        fs.setFreeSpace(fixture.old.size() * (folderTakesCopy ? 1 : 0) + freeSpace);
+    const QString message = save(fixture.target, fixture.text, fs);
+    QCOMPARE(fs.openDescriptors(), 0);
+
+    // The list may be anything now; the message says so, and where the whole old list is.
+    const QByteArrayList copies = unfinishedSaveCopies(fixture.target, m_fs);
+    if (folderTakesCopy) {
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(copies.first()), fixture.old);
+        QCOMPARE(message, failure +
+                              "; the list may be damaged; the whole list as it was before "
+                              "this save is in " +
+                              QFile::decodeName(copies.first()) +
+                              " (to restore it, rename that file over the list)");
+    } else {
+        QCOMPARE(copies, QByteArrayList());
+        QCOMPARE(message, failure + "; the list may be damaged, and no copy of it as it was "
+                                    "before this save could be kept");
+    }
+    // Nothing else is left beside it.
+    QCOMPARE(entries("undo").size(), 2 + copies.size());
+#endif
+}
+
+namespace {
+
+#ifndef Q_OS_WIN
+// Two users of the machine, neither root: the first saves lists, the second shares the folder.
+constexpr uid_t Saver = 2001;
+constexpr uid_t Other = 2002;
+
+// What work returns, run in a child process as user (with that user's group and no other). The
+// child keeps root as its saved user, so that a child of its own can become another user.
+QByteArray asUser(uid_t user, const std::function<QByteArray()> &work)
+{
+    return inChildProcess([&] {
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, 0) != 0 ||
+            ::setresuid(user, user, 0) != 0)
+            return QByteArrayLiteral("cannot become the user");
+        return work();
+    });
+}
+#endif
+
+} // namespace
+
+void TestTextFile::twoUsersInAStickyFolder_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addRow("unnamed files") << true;
+    QTest::addRow("no unnamed files (as over NFS)") << false;
+}
+
+void TestTextFile::twoUsersInAStickyFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX case: users and a folder with the sticky bit");
+#else
+    QFETCH(bool, unnamed);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the two users' sides as two other users");
+    // A folder that every user may write, as /tmp: each may remove only his own files.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    QDir(shared).removeRecursively();
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray folder = QFile::encodeName(shared) + '/';
+    // The saver's private list, with a second link so that it is rewritten in place.
+    const SaveCase fixture{folder + "list.fpt", numberedLines('o', 3000), numberedLines('n', 4000),
+                           2, unnamed};
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        ::umask(077);
+                        fixture.prepare();
+                        return QByteArrayLiteral("ok");
+                    }),
+             QByteArray("ok"));
+
+    // The other user plants files under the names a save might use, and links.
+    const QByteArrayList planted = {".list.fpt.quorvid-old", ".list.fpt.quorvid-new",
+                                    ".list.fpt.quorvid-old.AbCdEfGhIjK7",
+                                    ".list.fpt.quorvid-new.AbCdEfGhIjK7"};
+    QCOMPARE(
+        asUser(Other,
+               [&] {
+                   ::umask(0);
+                   for (const QByteArray &name : planted)
+                       writeFile(folder + name, "planted\r\n");
+                   if (::symlink((folder + "list.fpt").constData(),
+                                 (folder + ".list.fpt.quorvid-old.LinkLinkLin7").constData()) != 0)
+                       return QByteArrayLiteral("no link");
+                   return QByteArrayLiteral("ok");
+               }),
+        QByteArray("ok"));
+    QStringList plantedEntries = entries("shared");
+
+    // Before every call of the save, the other user tries to read each of the saver's files.
+    const auto otherReads = [&] {
+        return asUser(Other, [&] {
+            QByteArray read;
+            for (const QString &name : QDir(shared).entryList(QDir::Files | QDir::Hidden)) {
+                const QByteArray file = folder + QFile::encodeName(name);
+                struct stat st;
+                if (::lstat(file.constData(), &st) == 0 && st.st_uid == Saver &&
+                    readFile(file) != "<unreadable>")
+                    read += file + ' ';
+            }
+            return read;
+        });
+    };
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        FaultyFileSystem fs;
+                        fixture.configure(fs);
+                        QByteArray read;
+                        fs.setCallHook([&](FaultyFileSystem::Call) { read += otherReads(); });
+                        const QString outcome = save(fixture.target, fixture.text, fs);
+                        NativeFileSystem native;
+                        return outcome.toUtf8() + " | read: " + read + " | named: " +
+                               unfinishedSaveCopies(fixture.target, native).join(' ');
+                    }),
+             NoError.toUtf8() + " | read:  | named: ");
+    QCOMPARE(readFile(fixture.target), fixture.text);
+    QCOMPARE(entries("shared"), plantedEntries);
+    for (const QByteArray &name : planted)
+        QCOMPARE(readFile(folder + name), QByteArray("planted\r\n"));
+
+    // A save killed midway leaves the saver's copy: the other user cannot read it, Load names it
+    // and only it, and the next save keeps it.
+    // Killed just before the second write of the new text, after the reservation.
+    const int killAt = int(fixture.callsOfSave().indexOf(Call::Allocate)) + 3;
+    QVERIFY(killAt > 3);
+    fixture.prepare();
+    QCOMPARE(asUser(Saver,
+                    [&] {
+                        FaultyFileSystem fs;
+                        fixture.configure(fs);
+                        fs.killAt(killAt);
+                        return save(fixture.target, fixture.text, fs).toUtf8();
+                    }),
+             QByteArray("<child ended: 9>"));
+    QCOMPARE(otherReads(), QByteArray());
+    const QByteArray named = asUser(Saver, [&] {
+        NativeFileSystem native;
+        const QByteArrayList before = unfinishedSaveCopies(fixture.target, native);
+        const QString outcome = save(fixture.target, fixture.text, native);
+        const QByteArrayList after = unfinishedSaveCopies(fixture.target, native);
+        return before == after ? outcome.toUtf8() + " | " + after.join(' ') : "copies changed";
+    });
+    const QByteArrayList copies = named.mid(named.indexOf(" | ") + 3).split(' ');
+    QCOMPARE(named.left(named.indexOf(" | ")), NoError.toUtf8());
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().startsWith(folder + ".list.fpt.quorvid-old."), named);
+    QVERIFY(!planted.contains(copies.first().mid(folder.size())));
+    QCOMPARE(readFile(copies.first()), fixture.old);
+    QCOMPARE(readFile(fixture.target), fixture.text);
 #endif
 }
 

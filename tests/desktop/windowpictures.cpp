@@ -1,8 +1,9 @@
 // Takes pictures of the screen with the program's windows on it, as a user has them (run it
 // inside scripts/desktop.sh), and measures in those pictures the contrast of every text against
-// its ground. Fails when one is below 4.5:1.
+// its ground, and of the focus frame of the grid's current cell against the cell's ground. Fails
+// when a text is below 4.5:1 or a side of the frame below 3:1.
 //
-//   windowpictures FOLDER light|dark    writes FOLDER/{splash,main,about}-{light|dark}@Nx.png,
+//   windowpictures FOLDER light|dark    writes FOLDER/{splash,main,focus,about}-{light|dark}@Nx.png,
 //                                       N the screen's device pixels to a pixel (QT_SCALE_FACTOR),
 //                                       and the main window alone, with its frame, after Generate
 //                                       and after Verify: FOLDER/{generated,verified}-...png
@@ -15,6 +16,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -64,6 +67,71 @@ bool measure(const QImage &screen, const QList<Text> &texts, const QString &file
                     shown.contrast(), shown.contrast() >= 4.5 ? "" : "  BELOW 4.5");
     }
     return readable;
+}
+
+// The device pixels of a rectangle of widget on the screen.
+QRect onScreen(const QWidget *widget, const QRect &area, qreal ratio)
+{
+    const QRect global(widget->mapToGlobal(area.topLeft()), area.size());
+    return QRect(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
+                 QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
+}
+
+// The frame around the current cell, side by side: along each side, in the band between the
+// cell's edge and its editor, the pixel that stands out most from the ground of the cell below
+// (a cell without the frame). A side shows when at most a tenth of its length stands out less
+// than 3:1.
+bool measureFrame(const QImage &screen, const TSortGrid &grid, const QString &file)
+{
+    if (!screen.save(file))
+        qFatal("windowpictures: cannot write %s", qPrintable(file));
+    std::printf("%s\n", qPrintable(file));
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QImage image = screen.convertToFormat(QImage::Format_RGB32);
+    const QModelIndex current = grid.currentIndex();
+    const QLineEdit *editor = shownEditor(grid);
+    if (!current.isValid() || !editor)
+        qFatal("windowpictures: the grid has no current cell with its editor");
+    const QRect cell = onScreen(grid.viewport(), grid.visualRect(current), ratio);
+    const QRect inner = onScreen(editor, editor->rect(), ratio);
+    const QRect below = onScreen(
+        grid.viewport(), grid.visualRect(current.siblingAtRow(current.row() + 1)), ratio);
+    const QRgb ground = textPixels(image, below).ground;
+
+    struct Side
+    {
+        const char *name;
+        bool horizontal;  // runs along x
+        int from, to;     // along the side
+        int first, last;  // across it, the band
+    };
+    const Side sides[] = {
+        {"top", true, inner.left(), inner.right(), cell.top(), inner.top() - 1},
+        {"bottom", true, inner.left(), inner.right(), inner.bottom() + 1, cell.bottom()},
+        {"left", false, inner.top(), inner.bottom(), cell.left(), inner.left() - 1},
+        {"right", false, inner.top(), inner.bottom(), inner.right() + 1, cell.right()},
+    };
+    bool shown = true;
+    for (const Side &side : sides) {
+        QList<double> standing; // along the side, the best contrast across the band
+        for (int along = side.from; along <= side.to; ++along) {
+            double best = 1;
+            for (int across = side.first; across <= side.last; ++across) {
+                const QPoint at = side.horizontal ? QPoint(along, across) : QPoint(across, along);
+                if (image.rect().contains(at))
+                    best = std::max(best, contrastRatio(image.pixel(at) & 0xffffff, ground));
+            }
+            standing.append(best);
+        }
+        std::sort(standing.begin(), standing.end());
+        // the tenth from the bottom: a few blended corner pixels may fall short
+        const double tenth = standing.isEmpty() ? 1 : standing.at(standing.size() / 10);
+        const bool ok = side.last >= side.first && tenth >= 3;
+        shown = shown && ok;
+        std::printf("  focus frame %-8s on %s  %5.2f:1%s\n", side.name,
+                    qPrintable(QColor(ground).name()), tenth, ok ? "" : "  BELOW 3");
+    }
+    return shown;
 }
 
 // The window with its frame, cut out of a picture of the screen.
@@ -147,6 +215,13 @@ int main(int argc, char *argv[])
     const QImage verified = screenWith({window.get()});
     saveWindow(verified, *window, folder + QStringLiteral("/verified") + suffix);
     readable &= measure(verified, texts, folder + QStringLiteral("/main") + suffix);
+
+    // Down and Right, as a user walks the grid: the current cell shows where the keyboard is.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::qWait(100);
+    readable &= measureFrame(screenWith({window.get()}), *grid,
+                             folder + QStringLiteral("/focus") + suffix);
 
     ProgramValues values;
     values.ProductName = QStringLiteral("Quorvid");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,19 +53,26 @@ public:
         WriteAt,
         TryLock,
         OpenAwaitingWriter,
+        OpenNoLink,
     };
     // Asked before every read that is not failed: the result to give instead of the real
     // read's, or nothing for the real read.
     using ReadHook = std::function<std::optional<qint64>(int fd, char *buffer, qint64 size)>;
 
-    // The occurrence-th call of kind call fails with errorCode (an errno value).
+    // The occurrence-th call of kind call fails with errorCode (an errno value), and no other.
     void failAt(Call call, int errorCode, int occurrence = 1)
     {
-        m_failCall = call;
-        m_failError = errorCode;
-        m_failOccurrence = occurrence;
-        m_seen = 0;
+        m_faults.clear();
+        alsoFailAt(call, errorCode, occurrence);
     }
+    // One more call that fails, beside those planned already: a second fault.
+    void alsoFailAt(Call call, int errorCode, int occurrence = 1)
+    {
+        m_faults.push_back({call, errorCode, occurrence, 0});
+    }
+    // Called before every call (its kind given), as a test watches the files between calls.
+    using CallHook = std::function<void(Call)>;
+    void setCallHook(CallHook hook) { m_callHook = std::move(hook); }
     void setTrickle(bool trickle) { m_trickle = trickle; }
     void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
     // The file system underneath, which fails nothing.
@@ -87,51 +95,55 @@ public:
 
     int openForReading(const QByteArray &path) override
     {
-        return opened(fails(OpenForReading) ? -m_failError : m_real.openForReading(path));
+        return opened(fails(OpenForReading) ? -m_failedWith : m_real.openForReading(path));
     }
     int openInput(const QByteArray &path) override
     {
-        return opened(fails(OpenInput) ? -m_failError : m_real.openInput(path));
+        return opened(fails(OpenInput) ? -m_failedWith : m_real.openInput(path));
     }
     int openFolder(const QByteArray &folder) override
     {
-        return opened(fails(OpenFolder) ? -m_failError : m_real.openFolder(folder));
+        return opened(fails(OpenFolder) ? -m_failedWith : m_real.openFolder(folder));
     }
     int openInputIn(int folderFd, const QByteArray &name) override
     {
-        return opened(fails(OpenInput) ? -m_failError : m_real.openInputIn(folderFd, name));
+        return opened(fails(OpenInput) ? -m_failedWith : m_real.openInputIn(folderFd, name));
     }
     void adviseSequential(int fd) override { m_real.adviseSequential(fd); }
     int openAwaitingWriter(const QByteArray &path) override
     {
-        return opened(fails(OpenAwaitingWriter) ? -m_failError : m_real.openAwaitingWriter(path));
+        return opened(fails(OpenAwaitingWriter) ? -m_failedWith : m_real.openAwaitingWriter(path));
     }
     int openExistingForWriting(const QByteArray &path) override
     {
-        return opened(fails(OpenExistingForWriting) ? -m_failError
+        return opened(fails(OpenExistingForWriting) ? -m_failedWith
                                                     : m_real.openExistingForWriting(path));
     }
-    int createNew(const QByteArray &path) override
+    int createNew(const QByteArray &path, unsigned mode) override
     {
         if (fails(CreateNew))
-            return -m_failError;
-        const int fd = opened(m_real.createNew(path));
+            return -m_failedWith;
+        const int fd = opened(m_real.createNew(path, mode));
         if (fd >= 0)
             m_created << path;
         return fd;
     }
-    int createUnnamed(const QByteArray &folder) override
+    int createUnnamed(const QByteArray &folder, unsigned mode) override
     {
         if (!m_unnamed) {
             counted(CreateNew); // a failure planned for creating a file is for the named one
             return -EOPNOTSUPP;
         }
-        return opened(fails(CreateNew) ? -m_failError : m_real.createUnnamed(folder));
+        return opened(fails(CreateNew) ? -m_failedWith : m_real.createUnnamed(folder, mode));
+    }
+    int openNoLink(const QByteArray &path) override
+    {
+        return opened(fails(OpenNoLink) ? -m_failedWith : m_real.openNoLink(path));
     }
     int linkUnnamed(int fd, const QByteArray &path) override
     {
         if (fails(LinkUnnamed))
-            return -m_failError;
+            return -m_failedWith;
         const int rc = m_real.linkUnnamed(fd, path);
         if (rc >= 0)
             m_created << path;
@@ -140,7 +152,7 @@ public:
     qint64 read(int fd, char *buffer, qint64 size) override
     {
         if (fails(Read))
-            return -m_failError;
+            return -m_failedWith;
         if (m_readHook) {
             if (const std::optional<qint64> result = m_readHook(fd, buffer, size))
                 return *result;
@@ -150,7 +162,7 @@ public:
     qint64 write(int fd, const char *data, qint64 size) override
     {
         if (fails(Write))
-            return -m_failError;
+            return -m_failedWith;
         const qint64 offset = ::lseek(fd, 0, SEEK_CUR);
         const qint64 fits = offset < 0 ? size : room(fd, offset, size);
         if (fits <= 0)
@@ -161,7 +173,7 @@ public:
     qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) override
     {
         if (fails(WriteAt))
-            return -m_failError;
+            return -m_failedWith;
         const qint64 fits = room(fd, offset, size);
         if (fits <= 0)
             return -ENOSPC;
@@ -170,19 +182,19 @@ public:
     }
     int status(int fd, Status &status) override
     {
-        return fails(GetStatus) ? -m_failError : m_real.status(fd, status);
+        return fails(GetStatus) ? -m_failedWith : m_real.status(fd, status);
     }
     int pathStatus(const QByteArray &path, Status &status) override
     {
-        return fails(PathStatus) ? -m_failError : m_real.pathStatus(path, status);
+        return fails(PathStatus) ? -m_failedWith : m_real.pathStatus(path, status);
     }
     int setMode(int fd, unsigned mode) override
     {
-        return fails(SetMode) ? -m_failError : m_real.setMode(fd, mode);
+        return fails(SetMode) ? -m_failedWith : m_real.setMode(fd, mode);
     }
     int setGroup(int fd, unsigned group) override
     {
-        return fails(SetGroup) ? -m_failError : m_real.setGroup(fd, group);
+        return fails(SetGroup) ? -m_failedWith : m_real.setGroup(fd, group);
     }
     int allocate(int fd, qint64 size) override
     {
@@ -195,41 +207,41 @@ public:
         const int rc = m_real.allocate(fd, size);
         if (rc == 0)
             m_free -= std::max<qint64>(0, size - before);
-        return failing ? -m_failError : rc;
+        return failing ? -m_failedWith : rc;
     }
     int truncate(int fd, qint64 size) override
     {
-        return fails(Truncate) ? -m_failError : m_real.truncate(fd, size);
+        return fails(Truncate) ? -m_failedWith : m_real.truncate(fd, size);
     }
-    int sync(int fd) override { return fails(Sync) ? -m_failError : m_real.sync(fd); }
+    int sync(int fd) override { return fails(Sync) ? -m_failedWith : m_real.sync(fd); }
     int close(int fd) override
     {
         --m_open;
         const int rc = m_real.close(fd);
-        return fails(Close) ? -m_failError : rc;
+        return fails(Close) ? -m_failedWith : rc;
     }
-    int tryLock(int fd) override { return fails(TryLock) ? -m_failError : m_real.tryLock(fd); }
+    int tryLock(int fd) override { return fails(TryLock) ? -m_failedWith : m_real.tryLock(fd); }
     int rename(const QByteArray &from, const QByteArray &to) override
     {
-        return fails(Rename) ? -m_failError : m_real.rename(from, to);
+        return fails(Rename) ? -m_failedWith : m_real.rename(from, to);
     }
     int remove(const QByteArray &path) override
     {
-        return fails(Remove) ? -m_failError : m_real.remove(path);
+        return fails(Remove) ? -m_failedWith : m_real.remove(path);
     }
     bool isFolder(const QByteArray &path) override { return m_real.isFolder(path); }
     int makeFolders(const QByteArray &folder) override
     {
-        return fails(MakeFolders) ? -m_failError : m_real.makeFolders(folder);
+        return fails(MakeFolders) ? -m_failedWith : m_real.makeFolders(folder);
     }
     int listFolder(const QByteArray &folder, std::vector<FolderEntry> &entries,
                    EntryDetail detail) override
     {
-        return fails(ListFolder) ? -m_failError : m_real.listFolder(folder, entries, detail);
+        return fails(ListFolder) ? -m_failedWith : m_real.listFolder(folder, entries, detail);
     }
     int folderWritable(const QByteArray &folder) override
     {
-        return fails(FolderWritable) ? -m_failError : m_real.folderWritable(folder);
+        return fails(FolderWritable) ? -m_failedWith : m_real.folderWritable(folder);
     }
     QByteArray resolveLinks(const QByteArray &path) override { return m_real.resolveLinks(path); }
 
@@ -239,13 +251,21 @@ private:
         if (++m_calls == m_killAt)
             killProcess();
         m_log.append(call);
+        if (m_callHook)
+            m_callHook(call);
     }
     // Ends the process at once, as a kill -9 does.
     [[noreturn]] static void killProcess();
     bool fails(Call call)
     {
         counted(call);
-        return call == m_failCall && ++m_seen == m_failOccurrence;
+        for (Fault &fault : m_faults) {
+            if (fault.call == call && ++fault.seen == fault.occurrence) {
+                m_failedWith = fault.errorCode;
+                return true;
+            }
+        }
+        return false;
     }
     static qint64 sizeOf(int fd)
     {
@@ -273,11 +293,18 @@ private:
         return fd;
     }
 
+    struct Fault
+    {
+        Call call;
+        int errorCode;
+        int occurrence;
+        int seen;
+    };
+
     NativeFileSystem m_real;
-    Call m_failCall = None;
-    int m_failError = 0;
-    int m_failOccurrence = 1;
-    int m_seen = 0;
+    std::vector<Fault> m_faults;
+    int m_failedWith = 0;
+    CallHook m_callHook;
     int m_calls = 0;
     int m_open = 0;
     bool m_trickle = false;
