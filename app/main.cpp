@@ -6,6 +6,7 @@
 #include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
 #include "platform/FileDialogs.h"
+#include "platform/ParentConsole.h"
 #include "platform/ProgramPath.h"
 #include "platform/Shell.h"
 #include "platform/Sleeper.h"
@@ -13,23 +14,20 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 namespace {
 
-void print(std::FILE *stream, const QByteArray &text)
+void print(StarterStream stream, const QByteArray &text)
 {
-    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
-    std::fflush(stream);
+    writeForStarter(stream, text); // a window program started from a command prompt answers there
 }
 
 // --help and --version print and end the run; they need no display.
 bool answered(const CommandLine &line)
 {
     if (line.action == CommandLine::Help)
-        print(stdout, HelpText());
+        print(StarterStream::Output, HelpText());
     else if (line.action == CommandLine::Version)
-        print(stdout, VersionText());
+        print(StarterStream::Output, VersionText());
     return line.action != CommandLine::Start;
 }
 
@@ -51,7 +49,7 @@ int main(int argc, char *argv[])
     if (answered(line))
         return 0;
     if (!line.fault.isEmpty())
-        print(stderr, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
+        print(StarterStream::Error, QByteArray(Identity::ProductName) + ": " + line.fault + "\n" + UsageText());
 
     FileSystem &fileSystem = systemFileSystem();
     const std::unique_ptr<FileChooser> chooser = systemFileChooser(fileSystem);

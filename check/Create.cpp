@@ -1,23 +1,25 @@
 #include "check/Create.h"
 
 #include "check/Digesting.h"
-#include "platform/Interrupts.h"
+#include "check/FolderTree.h"
 #include "check/Md5sumList.h"
 #include "check/Options.h"
 #include "check/Output.h"
 #include "check/ShownName.h"
 #include "check/StandardInput.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "files/SideFiles.h"
 #include "files/TextFileWriter.h"
 #include "fingerprints/FingerprintText.h"
 #include "fingerprints/Verdict.h"
 #include "listfile/ListFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "rows/ListRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -54,10 +56,11 @@ std::optional<FileIdentity> identityOf(FileSystem &fs, const QByteArray &path)
 
 // The regular files that lie directly in folder, in the byte order of their names.
 // A name that no list can hold (on Windows one with a lone UTF-16 surrogate) goes to
-// withoutText instead.
+// withoutText instead, and the folders in it go to subFolders.
 std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
                                        std::optional<FileIdentity> skip, int &error,
-                                       std::vector<QByteArray> &withoutText)
+                                       std::vector<QByteArray> &withoutText,
+                                       std::vector<QByteArray> &subFolders)
 {
     std::vector<QByteArray> names;
     std::vector<FileSystem::FolderEntry> entries;
@@ -66,11 +69,14 @@ std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
         error = -rc;
         return names;
     }
+    const QByteArray prefix = nameStart(folder) == folder.size() ? folder : folder + '/';
     for (FileSystem::FolderEntry &entry : entries) {
         if (entry.statusError == EILSEQ) {
             withoutText.push_back(std::move(entry.name));
             continue;
         }
+        if (entry.statusError == 0 && entry.status.folder)
+            subFolders.push_back(prefix + entry.name);
         if (entry.statusError != 0 || !entry.status.regular)
             continue;
         if (skip && *skip == identityOf(entry.status))
@@ -78,33 +84,18 @@ std::vector<QByteArray> regularFilesIn(FileSystem &fs, const QByteArray &folder,
         names.push_back(std::move(entry.name));
     }
     std::sort(names.begin(), names.end());
-    const QByteArray prefix = nameStart(folder) == folder.size() ? folder : folder + '/';
     for (QByteArray &name : names)
         name.prepend(prefix);
     error = 0;
     return names;
 }
 
-// An md5sum list: to standard output as it is, or into its file as a list is saved.
-void writeList(const QByteArray &list, const QByteArray &text, bool toOutput)
-{
-    if (toOutput) {
-        writeOut(text);
-        return;
-    }
-    CommandLineFileSystem fs;
-    const Interrupts::WritingGuard writing;
-    TextFileWriter file(list, fs);
-    file.write(text);
-    file.commit();
-}
-
 // The list that --create makes.
 struct NewList
 {
     QByteArray path;
-    bool toOutput = false;              // "-": the list goes to standard output
-    QByteArray folder;                  // its folder, empty for the current one
+    bool toOutput = false; // "-": the list goes to standard output
+    QByteArray folder;     // its folder, empty for the current one
     std::optional<FileIdentity> folderId;
     std::optional<FileIdentity> selfId; // the list itself, when it exists already
     QByteArray resolved;                // its path with its links resolved
@@ -112,17 +103,63 @@ struct NewList
 
 using Refusal = std::function<void(const QByteArray &path, const QString &why)>;
 
+// A file of the list's folder that a save of the list keeps beside it.
+bool isSideFile(const NewList &list, const QByteArray &path)
+{
+    return !list.toOutput && SideFiles::isSideFileName(list.resolved, path.mid(nameStart(path)));
+}
+
 QString systemWords(int error)
 {
     return systemErrorText(error);
 }
 
-// The files that the operands name for the list: each file, and the regular files that lie
-// directly in each folder, in the order given. An operand that cannot go in is refused; the list
-// itself is left out, and listNamed says that it was named.
-std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
-                                        const NewList &list, const Refusal &refuse,
-                                        bool &listNamed)
+const QString NoUtf8Name = QStringLiteral("its name has no UTF-8 form, which a list needs");
+
+// A folder whose whole tree goes into an md5sum list (-r): walked while the list is made.
+struct Tree
+{
+    QByteArray path;
+    FileSystem::Status status;
+    QByteArray namePrefix; // what comes before a file's path below the folder in the list
+};
+
+// The list's files in their order: files named or found before the list is made, or a tree.
+struct Part
+{
+    std::vector<QByteArray> files;
+    std::optional<Tree> tree;
+};
+
+bool endsInSeparator(const QByteArray &path)
+{
+    return nameStart(path) == path.size();
+}
+
+// How an md5sum list names the files of a tree: from the list's folder where the tree lies in
+// it, so that md5sum -c run there finds them, and after the list and its tree move together;
+// else from the folder as given.
+QByteArray namePrefixOf(FileSystem &fs, const NewList &list, const QByteArray &folder,
+                        const FileSystem::Status &status)
+{
+    if (list.folderId && *list.folderId == identityOf(status))
+        return {};
+    const QByteArray top =
+        fs.resolveLinks(list.folder.isEmpty() ? QByteArrayLiteral(".") : list.folder);
+    const QByteArray below = fs.resolveLinks(folder);
+    const qsizetype start = endsInSeparator(top) ? top.size() : top.size() + 1;
+    if (below.size() > start && below.startsWith(top) && nameStart(below.left(start)) == start)
+        return below.mid(start) + '/';
+    return endsInSeparator(folder) ? folder : folder + '/';
+}
+
+// The parts of the list that the operands give, in the order given: each file, the regular
+// files that lie directly in each folder, and with -r each folder's tree. An operand that
+// cannot go in is refused; the list itself is left out, and listNamed says that it was named.
+// The sub-folders that a folder without -r leaves out go to skipped.
+std::vector<Part> partsOfOperands(const Options &options, FileSystem &fs, const NewList &list,
+                                  const Refusal &refuse, bool &listNamed,
+                                  std::vector<QByteArray> &skipped)
 {
     const QByteArray shownFolder =
         shownPath(list.folder.isEmpty() ? QByteArrayLiteral("./") : list.folder);
@@ -135,6 +172,14 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
     const QString subFolder =
         QStringLiteral("a sub-folder: a list holds the files that lie directly in its folder, "
                        "never those of its sub-folders");
+    const QString treeNeedsMd5sum =
+        QStringLiteral("in a sub-folder of the list's folder %1: a Quorvid list keeps only "
+                       "bare names; --md5sum writes the list of a whole tree")
+            .arg(QString::fromLocal8Bit(shownFolder));
+    const QString folderNeedsMd5sum =
+        QStringLiteral("not the list's folder %1: a Quorvid list keeps only bare names; "
+                       "--md5sum writes the list of a whole tree")
+            .arg(QString::fromLocal8Bit(shownFolder));
 
     // The folder of each file operand, looked up once for a run of operands in one folder
     // (dir/* gives thousands).
@@ -151,7 +196,12 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
         return lastFolderId == list.folderId;
     };
 
-    std::vector<QByteArray> paths;
+    std::vector<Part> parts;
+    auto files = [&]() -> std::vector<QByteArray> & {
+        if (parts.empty() || parts.back().tree)
+            parts.emplace_back();
+        return parts.back().files;
+    };
     listNamed = false;
     for (const QByteArray &operand : options.operands) {
         FileSystem::Status info;
@@ -160,6 +210,35 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
             continue;
         }
         const FileIdentity identity = identityOf(info);
+        if (info.folder && options.recursive && options.md5sum) {
+            parts.push_back({{}, Tree{operand, info, namePrefixOf(fs, list, operand, info)}});
+            continue;
+        }
+        if (info.folder && options.recursive) {
+            // Our format takes a tree only when all its files lie in the list's folder itself.
+            if (!(identity == *list.folderId)) {
+                refuse(operand, folderNeedsMd5sum);
+                continue;
+            }
+            FolderTree::Events events;
+            events.unreadable = [&](const QByteArray &path, int error) {
+                refuse(path, systemWords(error));
+            };
+            events.withoutText = [&](const QByteArray &path) { refuse(path, NoUtf8Name); };
+            FolderTree tree(fs, operand, info, {options.followLinks, options.oneFileSystem},
+                            events);
+            FolderTree::File file;
+            while (tree.next(file)) {
+                if (nameStart(file.path) != file.nameStart) {
+                    refuse(file.path, treeNeedsMd5sum);
+                    break; // one is enough to tell
+                }
+                if (!(list.selfId && *list.selfId == FileIdentity{file.device, file.node}) &&
+                    !isSideFile(list, file.path))
+                    files().push_back(std::move(file.path));
+            }
+            continue;
+        }
         if (info.folder) {
             if (!options.md5sum && !(identity == *list.folderId)) {
                 const bool inListFolder = identityOf(fs, operand + "/..") == list.folderId;
@@ -168,16 +247,15 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
             }
             int error = 0;
             std::vector<QByteArray> withoutText;
-            for (QByteArray &path : regularFilesIn(fs, operand, list.selfId, error, withoutText)) {
+            for (QByteArray &path :
+                 regularFilesIn(fs, operand, list.selfId, error, withoutText, skipped)) {
                 // Nor its side files: a temporary of a save, the copy an unfinished one left.
-                if (!list.toOutput &&
-                    SideFiles::isSideFileName(list.resolved, path.mid(nameStart(path))))
+                if (isSideFile(list, path))
                     continue;
-                paths.push_back(std::move(path));
+                files().push_back(std::move(path));
             }
             for (const QByteArray &name : withoutText)
-                refuse(operand + '/' + name,
-                       QStringLiteral("its name has no UTF-8 form, which a list needs"));
+                refuse(operand + '/' + name, NoUtf8Name);
             if (error)
                 refuse(operand, systemWords(error));
             continue;
@@ -195,35 +273,65 @@ std::vector<QByteArray> filesOfOperands(const Options &options, FileSystem &fs,
             refuse(operand, elsewhere);
             continue;
         }
-        paths.push_back(operand);
+        files().push_back(operand);
     }
-    return paths;
+    return parts;
 }
 
-// Writes the files and their digests as md5sum's lines or as our list, into the list's file or
-// to standard output. Failures throw Exception.
-void writeNewList(const Options &options, const NewList &list,
-                  const std::vector<QByteArray> &paths, const std::vector<TMD5Digest> &digests)
+// One notice for the sub-folders that folders without -r left out: how many, and the first.
+QByteArray skippedNotice(const std::vector<QByteArray> &skipped, bool md5sum)
 {
-    if (options.md5sum) {
-        QByteArray text;
-        for (size_t i = 0; i < paths.size(); ++i)
-            text += md5sumLine(digests[i], paths[i], options.tag, options.zero);
-        writeList(list.path, text, list.toOutput);
-        return;
-    }
-    ListRows rows;
-    rows.reserve(qsizetype(paths.size()));
-    for (size_t i = 0; i < paths.size(); ++i)
-        rows.append({}, FingerprintText(digests[i]), paths[i]);
-    if (list.toOutput) {
-        writeOut(ListFileText(rows));
-        return;
-    }
-    CommandLineFileSystem fs;
-    const Interrupts::WritingGuard writing;
-    WriteListFile(rows, list.path, fs);
+    constexpr size_t Named = 5;
+    QByteArray text = QByteArray::number(qsizetype(skipped.size())) +
+                      (skipped.size() == 1 ? " sub-folder" : " sub-folders") + " left out, which " +
+                      (md5sum ? "-r" : "--md5sum -r") + " takes in: ";
+    for (size_t i = 0; i < std::min(skipped.size(), Named); ++i)
+        text += (i ? ", " : "") + shownPath(skipped[i]);
+    if (skipped.size() > Named)
+        text += " and " + QByteArray::number(qsizetype(skipped.size() - Named)) + " more";
+    return text;
 }
+
+// Where the list goes while it is made: standard output as it comes, or the list's file, which
+// takes the list's place only once it is whole.
+class ListOutput
+{
+public:
+    explicit ListOutput(const NewList &list)
+    {
+        if (!list.toOutput)
+            m_file.emplace(list.path, m_fs);
+        g_unfinished = m_file ? &m_file->temporaryPath() : nullptr;
+    }
+    ~ListOutput() { g_unfinished = nullptr; }
+
+    void write(const QByteArray &text)
+    {
+        if (m_file)
+            m_file->write(text);
+        else
+            writeOut(text);
+    }
+    void commit()
+    {
+        if (!m_file)
+            return;
+        const Interrupts::WritingGuard writing;
+        g_unfinished = nullptr;
+        m_file->commit();
+    }
+
+    // The temporary that a signal must not leave behind, while the list is made.
+    static inline std::atomic<const QByteArray *> g_unfinished{nullptr};
+
+private:
+    CommandLineFileSystem m_fs;
+    std::optional<TextFileWriter> m_file;
+};
+
+// Files go into the list in batches: digested, then written out, so that a tree of millions of
+// files takes no more memory than a batch does.
+constexpr size_t BatchFiles = 16384;
 
 } // namespace
 
@@ -250,32 +358,126 @@ int createList(const Options &options)
         refuse(list.path, systemWords(folderError));
         return 2;
     }
+    bool anyWritten = false; // to standard output, before a refusal
+    const auto notWritten = [&] {
+        message(list.path,
+                anyWritten ? QByteArrayLiteral("incomplete") : QByteArrayLiteral("not written"));
+        return 2;
+    };
 
     bool listNamed = false;
-    const std::vector<QByteArray> paths = filesOfOperands(options, fs, list, refuse, listNamed);
-    if (failed) {
-        message(list.path, QByteArrayLiteral("not written"));
-        return 2;
-    }
+    std::vector<QByteArray> skipped;
+    const std::vector<Part> parts = partsOfOperands(options, fs, list, refuse, listNamed, skipped);
+    if (failed)
+        return notWritten();
     if (listNamed && !options.quiet)
         message(list.path,
                 QByteArrayLiteral("left out of itself: a list never holds its own fingerprint"));
+    if (!skipped.empty() && !options.quiet)
+        message(skippedNotice(skipped, options.md5sum));
 
-    std::vector<TMD5Digest> digests(paths.size());
-    digestWithProgress(options, paths, [&](qsizetype i, const FileDigest &result) {
-        endOnShortage(paths[size_t(i)], result);
-        if (result.fault == FileDigest::Fault::None)
-            digests[size_t(i)] = result.digest;
-        else
-            refuse(paths[size_t(i)], verdictReason(faultVerdict(result.fault), result.systemError));
-    });
-    if (failed) {
-        message(list.path, QByteArrayLiteral("not written"));
-        return 2;
+    // The totals of the progress line are known ahead unless a tree is walked as it goes.
+    qint64 files = 0;
+    qint64 bytes = 0;
+    for (const Part &part : parts) {
+        if (part.tree) {
+            files = bytes = -1;
+            break;
+        }
+        files += qint64(part.files.size());
+        if (progressShown(options)) {
+            for (const QByteArray &path : part.files)
+                bytes += fileSizeOf(path);
+        }
     }
 
+    qint64 count = 0;
     try {
-        writeNewList(options, list, paths, digests);
+        ListOutput output(list);
+        DigestRuns digest(options, files, bytes);
+        std::vector<QByteArray> paths;
+        std::vector<QByteArray> names; // md5sum's, where they are not the paths
+        auto flush = [&] {
+            std::vector<TMD5Digest> digests(paths.size());
+            digest.digest(paths, [&](qsizetype i, const FileDigest &result) {
+                endOnShortage(paths[size_t(i)], result);
+                if (result.fault == FileDigest::Fault::None)
+                    digests[size_t(i)] = result.digest;
+                else
+                    refuse(paths[size_t(i)],
+                           verdictReason(faultVerdict(result.fault), result.systemError));
+            });
+            // After a refusal nothing more is written: the list will not be.
+            if (!failed) {
+                if (options.md5sum) {
+                    QByteArray text;
+                    for (size_t i = 0; i < paths.size(); ++i)
+                        text += md5sumLine(digests[i], names.empty() ? paths[i] : names[i],
+                                           options.tag, options.zero);
+                    output.write(text);
+                    anyWritten = list.toOutput;
+                } else {
+                    ListRows rows;
+                    rows.reserve(qsizetype(paths.size()));
+                    for (size_t i = 0; i < paths.size(); ++i)
+                        rows.append({}, FingerprintText(digests[i]), paths[i]);
+                    output.write(ListFileText(rows));
+                    anyWritten = list.toOutput;
+                }
+            }
+            count += qint64(paths.size());
+            paths.clear();
+            names.clear();
+        };
+
+        for (const Part &part : parts) {
+            if (!part.tree) {
+                for (const QByteArray &path : part.files) {
+                    paths.push_back(path);
+                    if (paths.size() == BatchFiles)
+                        flush();
+                }
+                continue;
+            }
+            if (!paths.empty())
+                flush(); // the names of a tree's batch are its own
+            const Tree &top = *part.tree;
+            FolderTree::Events events;
+            events.unreadable = [&](const QByteArray &path, int error) {
+                refuse(path, systemWords(error));
+            };
+            events.withoutText = [&](const QByteArray &path) { refuse(path, NoUtf8Name); };
+            events.loop = [&](const QByteArray &folder) {
+                if (!options.quiet)
+                    message(folder, QStringLiteral("left out: a folder above it again"));
+            };
+            events.otherFileSystem = [&](const QByteArray &folder) {
+                if (!options.quiet)
+                    message(folder, QStringLiteral("left out: on another file system (-x)"));
+            };
+            FolderTree tree(fs, top.path, top.status, {options.followLinks, options.oneFileSystem},
+                            events);
+            FolderTree::File file;
+            while (tree.next(file)) {
+                if (list.selfId && *list.selfId == FileIdentity{file.device, file.node})
+                    continue;
+                // The side files of the list lie beside it, in the top folder.
+                if (top.namePrefix.isEmpty() && nameStart(file.path) == file.nameStart &&
+                    isSideFile(list, file.path))
+                    continue;
+                names.push_back(top.namePrefix + file.path.mid(file.nameStart));
+                paths.push_back(std::move(file.path));
+                if (paths.size() == BatchFiles)
+                    flush();
+            }
+            if (!paths.empty())
+                flush();
+        }
+        if (!paths.empty())
+            flush();
+        if (failed)
+            return notWritten();
+        output.commit();
     } catch (const Exception &e) {
         message(list.path, systemMessageText(e));
         return 2;
@@ -290,7 +492,8 @@ int createList(const Options &options)
         if (copies.size() == 1)
             message(list.path, "an earlier save of this list did not finish; the list as it was "
                                "before it is still in " +
-                                   copies.front() + " (delete that file once you no longer need it)");
+                                   copies.front() +
+                                   " (delete that file once you no longer need it)");
         else if (copies.size() > 1)
             message(list.path, "earlier saves of this list did not finish; the list as it was "
                                "before each of them is still in " +
@@ -298,11 +501,15 @@ int createList(const Options &options)
                                    " (delete those files once you no longer need them)");
     }
     if (!options.quiet) {
-        const QByteArray summary = QByteArray::number(qsizetype(paths.size())) +
-                                   (paths.size() == 1 ? " file" : " files") + " in " +
-                                   shownPath(list.path) + '\n';
+        const QByteArray summary = QByteArray::number(count) + (count == 1 ? " file" : " files") +
+                                   " in " + shownPath(list.path) + '\n';
         writeError(summary);
     }
     return 0;
 }
 
+void removeUnfinishedList()
+{
+    if (const QByteArray *path = ListOutput::g_unfinished.load(); path && !path->isEmpty())
+        systemFileSystem().remove(*path);
+}

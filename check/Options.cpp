@@ -2,6 +2,7 @@
 
 #include "Identity.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,11 +46,14 @@ const LongOption LongOptions[] = {
     {"ignore-missing", Argument::None, 0},
     {"zero", Argument::None, 'z'},
     {"no-progress", Argument::None, 0},
+    {"recursive", Argument::None, 'r'},
+    {"dereference", Argument::None, 'L'},
+    {"one-file-system", Argument::None, 'x'},
     {"help", Argument::None, 'h'},
     {"version", Argument::None, 0},
 };
 
-constexpr QByteArrayView ShortOptions = "hjqwz";
+constexpr QByteArrayView ShortOptions = "hjqwzrLx";
 
 // The long option that text names: its whole name, or a beginning that only one name has.
 // Null with why set when there is none, or more than one.
@@ -127,6 +131,12 @@ Options parseOptions(const QList<QByteArray> &arguments)
             options.zero = true;
         else if (option == "no-progress")
             options.progress = false;
+        else if (key == 'r')
+            options.recursive = true;
+        else if (key == 'L')
+            options.followLinks = true;
+        else if (key == 'x')
+            options.oneFileSystem = true;
         else if (key == 'j') {
             options.jobsGiven = true;
             if (!parseJobs(value, options.jobs))
@@ -229,6 +239,13 @@ Options parseOptions(const QList<QByteArray> &arguments)
     }
     if (options.tag && !(create && options.md5sum))
         fail(QStringLiteral("--tag is meaningful only with --md5sum --create"));
+    if (options.recursive && !create)
+        fail(QStringLiteral("-r is meaningful only with --create"));
+    for (const auto &[given, name] :
+         {std::pair{options.followLinks, "-L"}, std::pair{options.oneFileSystem, "-x"}}) {
+        if (given && !(create && options.recursive))
+            fail(QStringLiteral("%1 is meaningful only with --create -r").arg(QLatin1String(name)));
+    }
     return options;
 }
 
@@ -247,6 +264,13 @@ QByteArray helpText(PathStyle style)
         "      --create          write LIST with the fingerprints of FILE...; each FILE must lie\n"
         "                        in the list's folder; a folder adds the regular files in it;\n"
         "                        the list itself is always left out\n"
+        "  -r, --recursive       with --create: a folder adds the regular files of its whole\n"
+        "                        tree, in the byte order of their paths; an md5sum list names\n"
+        "                        them from the list's folder; symbolic links below the folder\n"
+        "                        are left out\n"
+        "  -L, --dereference     with -r: follow symbolic links, as find -L does\n"
+        "  -x, --one-file-system\n"
+        "                        with -r: enter no folder on another file system\n"
         "      --md5sum          read and write the list in the format of md5sum, also its\n"
         "                        BSD lines (names are taken from the current folder, as\n"
         "                        md5sum -c does)\n"

@@ -22,6 +22,9 @@ struct Options
     bool ignoreMissing = false;  // a missing file is neither OK nor NOK
     bool zero = false;           // result lines (and md5sum lines written) end with NUL, unescaped
     bool progress = true;        // a progress line, when standard error is a terminal
+    bool recursive = false;      // --create: a folder adds the files of its whole tree
+    bool followLinks = false;    // -r: symbolic links below a folder are followed (-L)
+    bool oneFileSystem = false;  // -r: no folder on another file system is entered (-x)
     int jobs = 0;                // files digested at a time; 0: one per processor
     bool jobsGiven = false;      // -j was given, so that many threads are asked for
     QByteArray list;                  // --create: the list to write ("-": standard output)

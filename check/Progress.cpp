@@ -54,6 +54,12 @@ Progress::~Progress()
 QByteArray Progress::text(qint64 filesDone, qint64 files, qint64 bytesDone, qint64 bytes,
                           qint64 elapsedMs)
 {
+    if (files < 0) {
+        QByteArray line = QByteArray::number(filesDone) + " files, " + size(bytesDone);
+        if (elapsedMs > 0 && bytesDone > 0)
+            line += ", " + size(qint64(double(bytesDone) * 1000.0 / double(elapsedMs))) + "/s";
+        return line;
+    }
     QByteArray line = QByteArray::number(filesDone) + '/' + QByteArray::number(files) + " files, " +
                       size(bytesDone) + " of " + size(bytes);
     if (elapsedMs > 0 && bytesDone > 0) {

@@ -8,6 +8,8 @@
 class Progress
 {
 public:
+    // files and bytes are the totals, or -1 when they are not known ahead (a folder's tree
+    // walked as it is digested): the line then counts without a total or the time left.
     Progress(bool shown, qint64 files, qint64 bytes);
     ~Progress();
 

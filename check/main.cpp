@@ -1,4 +1,5 @@
 #include "check/Check.h"
+#include "check/Create.h"
 #include "check/Options.h"
 #include "check/Progress.h"
 #include "check/ShownName.h"
@@ -20,6 +21,7 @@ namespace {
 // Runs before a signal ends the program.
 void onStop()
 {
+    removeUnfinishedList();
     flushBeforeStop(clearProgressLine);
 }
 

@@ -18,3 +18,14 @@ target_sources(Quorvid PRIVATE ${PROJECT_BINARY_DIR}/generated/Quorvid.rc)
 foreach(target Quorvid quorvid-check)
     target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++)
 endforeach()
+
+# Each program carries its application manifest (resource 1 of the kind RT_MANIFEST, 24).
+foreach(target Quorvid quorvid-check)
+    set(QUORVID_MANIFEST_PROGRAM ${target})
+    set(manifest ${PROJECT_BINARY_DIR}/generated/${target}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/app/windows/program.manifest.in ${manifest} @ONLY)
+    file(WRITE ${PROJECT_BINARY_DIR}/generated/${target}-manifest.rc "1 24 \"${manifest}\"\n")
+    set_property(SOURCE ${PROJECT_BINARY_DIR}/generated/${target}-manifest.rc
+                 PROPERTY OBJECT_DEPENDS ${manifest})
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated/${target}-manifest.rc)
+endforeach()

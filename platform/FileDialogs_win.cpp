@@ -140,10 +140,9 @@ public:
         ComApartment apartment;
         const bool save = request.kind == FileRequest::Save;
         Com<IFileDialog> dialog;
-        if (FAILED(::CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog,
-                                      nullptr, CLSCTX_INPROC_SERVER,
-                                      save ? IID_IFileSaveDialog : IID_IFileOpenDialog,
-                                      dialog.outVoid())))
+        if (FAILED(::CoCreateInstance(
+                save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                save ? IID_IFileSaveDialog : IID_IFileOpenDialog, dialog.outVoid())))
             return m_qtChooser.choose(request);
 
         // The request's options and no others; file system paths only, and the current folder

@@ -22,21 +22,25 @@ public:
         quint64 node = 0;
         bool characterDevice = false; // a terminal, /dev/zero, /dev/urandom, ...
         bool terminal = false;        // a character device that is a terminal
+        // A symbolic link (on Windows also a junction): set only by a listing that asks for
+        // the entries' own status, which then says nothing more of it.
+        bool symbolicLink = false;
 
         // Owned by the user the program runs as (the effective one). Asked only by a save, so
         // that a status taken for every file of a digest costs no call more.
         bool ownedByUser() const;
     };
 
-    // One name in a folder, with the status of what it names when asked for (links followed;
-    // statusError is the errno when that failed).
+    // One name in a folder, with the status of what it names when asked for (WithStatus: links
+    // followed; WithOwnStatus: a symbolic link is not followed but marked as one; statusError is
+    // the errno when that failed).
     struct FolderEntry
     {
         QByteArray name;
         int statusError = 0;
         Status status;
     };
-    enum class EntryDetail { NamesOnly, WithStatus };
+    enum class EntryDetail { NamesOnly, WithStatus, WithOwnStatus };
 
     virtual ~FileSystem() = default;
 

@@ -115,12 +115,15 @@ int NativeFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEnt
             continue;
         FolderEntry &added = entries.emplace_back();
         added.name = name;
-        if (detail == EntryDetail::WithStatus) {
+        if (detail != EntryDetail::NamesOnly) {
+            const int flags = detail == EntryDetail::WithOwnStatus ? AT_SYMLINK_NOFOLLOW : 0;
             struct stat st;
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0)
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, flags) == 0) {
                 fill(added.status, st);
-            else
+                added.status.symbolicLink = S_ISLNK(st.st_mode);
+            } else {
                 added.statusError = errno;
+            }
         }
         errno = 0;
     }

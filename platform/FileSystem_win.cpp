@@ -194,7 +194,16 @@ int NativeFileSystem::listFolder(const QByteArray &folder, std::vector<FolderEnt
             added.statusError = EILSEQ;
             continue;
         }
-        if (detail == EntryDetail::WithStatus) {
+        if (detail == EntryDetail::WithOwnStatus &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+             found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
+            // Other reparse points (placeholders of files kept online, deduplicated files)
+            // are the files they stand for.
+            added.status.symbolicLink = true;
+            continue;
+        }
+        if (detail != EntryDetail::NamesOnly) {
             const std::wstring full = prefix + wide;
             const HANDLE handle = ::CreateFileW(full.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -13,7 +13,25 @@ std::wstring widePath(const QByteArray &path)
     const int n = ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), nullptr, 0);
     std::wstring wide(size_t(n), L'\0');
     ::MultiByteToWideChar(codePage, 0, path.constData(), int(path.size()), wide.data(), n);
-    return wide;
+    return extendedPath(wide);
+}
+
+std::wstring extendedPath(const std::wstring &path)
+{
+    constexpr size_t Limit = MAX_PATH - 12;
+    if (path.size() < Limit || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0)
+        return path;
+    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n)
+        return path;
+    full.resize(got);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 QByteArray pathOfWide(const wchar_t *name, int length, bool *ok)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -433,6 +434,11 @@ private slots:
     void listsThatWaitNeverEndOrGrowTooLarge_data();
     void listsThatWaitNeverEndOrGrowTooLarge();
     void signalsAsShellsExpect();
+    void createTreeAsFindListsIt_data();
+    void createTreeAsFindListsIt();
+    void createTreeInOurFormat_data();
+    void createTreeInOurFormat();
+    void createTreeRefusesAnUnreadableFolder();
     void unreadableFileReasonAsTheWindowSaysIt();
 
     void unfinishedSaveIsToldAndKept_data();
@@ -634,8 +640,8 @@ void TestCheck::exitStatus_data()
         << QByteArray("OK  DIR/a.txt\n") << summary(1, 0, 0);
     // The same words on every system, never the program's path.
     QTest::addRow("unknown short option")
-        << QByteArrayList{"-qx", "DIR/good.fpt"} << 2 << QByteArray()
-        << QByteArray("quorvid-check: invalid option -- 'x'\n"
+        << QByteArrayList{"-qk", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: invalid option -- 'k'\n"
                       "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("value for an option without one")
         << QByteArrayList{"--qui=yes", "DIR/good.fpt"} << 2 << QByteArray()
@@ -662,6 +668,14 @@ void TestCheck::exitStatus_data()
     QTest::addRow("--tag only writes md5sum lists")
         << QByteArrayList{"--tag", "--md5sum", "DIR/good.fpt"} << 2 << QByteArray()
         << QByteArray("quorvid-check: --tag is meaningful only with --md5sum --create\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("-r only writes lists")
+        << QByteArrayList{"-r", "DIR/good.fpt"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: -r is meaningful only with --create\n"
+                      "Try 'quorvid-check --help' for more.\n");
+    QTest::addRow("-L only with -r")
+        << QByteArrayList{"--create", "-L", "DIR/new.fpt", "DIR"} << 2 << QByteArray()
+        << QByteArray("quorvid-check: -L is meaningful only with --create -r\n"
                       "Try 'quorvid-check --help' for more.\n");
     QTest::addRow("--status only verifies")
         << QByteArrayList{"--create", "--status", "DIR/new.fpt", "DIR/a.txt"} << 2
@@ -738,6 +752,35 @@ void TestCheck::helpAndVersion()
 #ifdef Q_OS_WIN
     for (const char *words : {"Ctrl+C", "\"*\"", "console", "sub/x.txt", "UTF-8"})
         QVERIFY2(manual.contains(words), words);
+#endif
+
+#ifndef Q_OS_WIN
+    // The manual page's entries are the options that --help lists, no more and no fewer.
+    QSet<QString> helped;
+    static const QRegularExpression helpEntry(QStringLiteral("^  (?:(-\\w), )?\\s*(--[a-z0-9-]+)"),
+                                              QRegularExpression::MultilineOption);
+    for (const auto &match : helpEntry.globalMatch(QString::fromUtf8(help.out))) {
+        helped << match.captured(2);
+        if (match.hasCaptured(1))
+            helped << match.captured(1);
+    }
+    QSet<QString> described;
+    const QStringList page =
+        QString::fromUtf8(manual).split(QLatin1Char('\n'));
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-zA-Z][a-z0-9-]*"));
+    for (qsizetype i = 1; i < page.size(); ++i) {
+        if (page[i - 1] != QLatin1String(".TP"))
+            continue;
+        static const QRegularExpression font(QStringLiteral("\\\\f[BIRP]"));
+        const QString entry =
+            QString(page[i]).remove(font).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        if (!entry.startsWith(QLatin1String(".B")))
+            continue;
+        for (const auto &match : option.globalMatch(entry))
+            described << match.captured();
+    }
+    QVERIFY(helped.contains(QStringLiteral("--recursive")));
+    QCOMPARE(described, helped);
 #endif
 
     const Run version = check({"--version"});
@@ -948,7 +991,9 @@ void TestCheck::createWritesWhatLoadReads()
     // out. A file named on its own comes where it stands.
     const Run run = check({"--create", path("week.fpt"), path("e.txt"), m_folder});
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(run.err, "4 files in " + path("week.fpt") + '\n');
+    // The sub-folder is left out in so many words.
+    QCOMPARE(run.err, "quorvid-check: 1 sub-folder left out, which --md5sum -r takes in: " +
+                          path("sub") + "\n4 files in " + path("week.fpt") + '\n');
     QCOMPARE(run.status, 0);
 
     QCOMPARE(readFile(path("week.fpt")), EmptyFileFingerprint + "+e.txt\r\n" + Hello +
@@ -1731,21 +1776,27 @@ void TestCheck::createLeavesTheListOut_data()
                       "5a8dd3ad0756a93ded72b823b19dd877  b.txt\n");
 }
 
-// A list never holds itself: its old fingerprint would fail the very next check.
+// A list never holds itself: its old fingerprint would fail the very next check. On Windows the
+// program expands the "*" that cmd hands it as typed.
 void TestCheck::createLeavesTheListOut()
 {
-#ifdef Q_OS_WIN
-    QSKIP("md5sum is a Linux program here; scripts/windows test exchanges lists with it");
-#else
     QFETCH(QByteArray, script);
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, expected);
     const QByteArray folder = path("set");
-    writeFile(folder + "/a.txt", "hello");
-    writeFile(folder + "/b.txt", "hello!");
-    writeFile(folder + '/' + list, "the previous list");
+    writeFile(typed(folder + "/a.txt"), "hello");
+    writeFile(typed(folder + "/b.txt"), "hello!");
+    writeFile(typed(folder + '/' + list), "the previous list");
 
+#ifdef Q_OS_WIN
+    // The words of the script after 'exec "$QC"', as cmd passes them.
+    QByteArrayList args = script.split(' ').mid(2);
+    for (QByteArray &arg : args)
+        arg = typed(arg.replace("$PWD", folder));
+    const Run made = check(args, folder);
+#else
     const Run made = shell(script, folder);
+#endif
     QCOMPARE(made.err, "quorvid-check: " + list +
                            ": left out of itself: a list never holds its own fingerprint\n" +
                            QByteArray::number(expected.count('\n')) +
@@ -1759,6 +1810,7 @@ void TestCheck::createLeavesTheListOut()
                                folder);
     QCOMPARE(verified.out, QByteArray());
     QCOMPARE(verified.status, 0);
+#ifndef Q_OS_WIN
     if (md5sumList)
         QCOMPARE(md5sum({"-c", "--quiet", list}, folder).status, 0);
 #endif
@@ -1944,6 +1996,128 @@ void TestCheck::listsThatWaitNeverEndOrGrowTooLarge()
     QCOMPARE(readFile(path("week.fpt")), list);
     if (!script.contains("mkfifo"))
         QCOMPARE(entriesOf(m_folder), before);
+#endif
+}
+
+// Each row: where the command runs and what it makes, and the find that lists the same files
+// (run in the list's folder, the list itself left out).
+void TestCheck::createTreeAsFindListsIt_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("listFolder");
+    QTest::addColumn<QByteArray>("find");
+    QTest::addRow("list in its tree, links left out")
+        << QByteArrayList{"tree/sums.md5", "tree"} << QByteArray("tree") << QByteArray("find .");
+    QTest::addRow("list in its tree, links followed")
+        << QByteArrayList{"-L", "tree/sums.md5", "tree/"} << QByteArray("tree")
+        << QByteArray("find -L .");
+    QTest::addRow("list above its tree")
+        << QByteArrayList{"sums.md5", "./tree"} << QByteArray(".") << QByteArray("find tree");
+}
+
+void TestCheck::createTreeAsFindListsIt()
+{
+#ifdef Q_OS_WIN
+    QSKIP("md5sum and find are Linux programs here; the tree holds symbolic links");
+#else
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, listFolder);
+    QFETCH(QByteArray, find);
+    // Three levels, blanks and a newline in names, names that sort otherwise as whole paths
+    // ("a-b", "a/c", "a0"), links to a file, to a folder, to nothing and up into a loop.
+    for (const char *name : {"tree/top file", "tree/a-b", "tree/a/c", "tree/a0",
+                             "tree/one/x", "tree/one/two/y\nz", "tree/one/two/three/deep"})
+        writeFile(path(name), name);
+    for (const auto &[target, link] : {std::pair{"../top file", "tree/one/to file"},
+                                       {"one", "tree/to folder"}, {"nowhere", "tree/gone"},
+                                       {"../..", "tree/one/two/up"}})
+        QCOMPARE(::symlink(target, path(link).constData()), 0);
+
+    const Run made = check(QByteArrayList{"--md5sum", "--create", "-r", "-q"} + args, m_folder);
+    QCOMPARE(made.err, QByteArray());
+    QCOMPARE(made.status, 0);
+    const QByteArray list = m_folder + '/' + listFolder + "/sums.md5";
+    const QByteArray sums = readFile(list);
+
+    // md5sum's own lines for what find lists, in the byte order of the paths.
+    const Run expected =
+        shell(find + " -type f ! -name sums.md5 -print0 2>/dev/null | LC_ALL=C sort -z |"
+                     " sed -z 's|^\\./||' | xargs -0 md5sum --",
+              m_folder + '/' + listFolder);
+    QCOMPARE(expected.status, 0);
+    QVERIFY(expected.out.count('\n') >= 7);
+    QCOMPARE(sums, expected.out);
+
+    const Run coreutils = md5sum({"-c", "--quiet", "sums.md5"}, m_folder + '/' + listFolder);
+    QCOMPARE(coreutils.out + coreutils.err, QByteArray());
+    QCOMPARE(coreutils.status, 0);
+    QCOMPARE(check({"--md5sum", "-q", "sums.md5"}, m_folder + '/' + listFolder).status, 0);
+#endif
+}
+
+// Our format keeps bare names: a tree goes in only when all its files lie in the list's folder.
+void TestCheck::createTreeInOurFormat_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addRow("no file below the folder")
+        << QByteArrayList{"DIR/week.fpt", "DIR"} << QByteArray("2 files in DIR/week.fpt\n") << 0
+        << Hello + "+a.txt\r\n" + EmptyFileFingerprint + "+e.txt\r\n";
+    QTest::addRow("a file in a sub-folder")
+        << QByteArrayList{"DIR/week.fpt", "DIR"}
+        << QByteArray("quorvid-check: DIR/sub/deeper.txt: in a sub-folder of the list's folder "
+                      "DIR/: a Quorvid list keeps only bare names; --md5sum writes the list of "
+                      "a whole tree\nquorvid-check: DIR/week.fpt: not written\n")
+        << 2 << QByteArray("<unreadable>");
+    QTest::addRow("another folder")
+        << QByteArrayList{"DIR/week.fpt", "DIR/sub"}
+        << QByteArray("quorvid-check: DIR/sub: not the list's folder DIR/: a Quorvid list keeps "
+                      "only bare names; --md5sum writes the list of a whole tree\n"
+                      "quorvid-check: DIR/week.fpt: not written\n")
+        << 2 << QByteArray("<unreadable>");
+}
+
+void TestCheck::createTreeInOurFormat()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+    QFETCH(QByteArray, list);
+    QVERIFY(QDir().mkpath(QFile::decodeName(path("empty/emptier"))));
+    if (status != 0)
+        writeFile(path("sub/deeper.txt"), "below");
+    for (QByteArray &arg : args)
+        arg = withFolder(arg);
+    const Run run = check(QByteArrayList{"--create", "-r"} + args);
+    QCOMPARE(run.err, withFolder(err));
+    QCOMPARE(run.status, status);
+    QCOMPARE(readFile(path("week.fpt")), list);
+}
+
+void TestCheck::createTreeRefusesAnUnreadableFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("mode bits; the refusal itself is the walk's, which tst_foldertree tests");
+#else
+    writeFile(path("tree/a"), "a");
+    writeFile(path("tree/locked/b"), "b");
+    writeFile(path("tree/z"), "z");
+    QCOMPARE(::chmod(path("tree/locked").constData(), 0), 0);
+    // Root reads any folder: the command then runs as nobody, who may read the rest.
+    QCOMPARE(::chmod(m_folder.constData(), 0755), 0);
+    const QByteArray asNobody = ::geteuid() == 0
+                                    ? "setpriv --reuid=" + QByteArray::number(NobodyId) +
+                                          " --regid=" + QByteArray::number(NobodyId) +
+                                          " --clear-groups "
+                                    : QByteArray();
+    const Run run = shell(asNobody + "\"$QC\" --md5sum --create -r - tree", m_folder);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray("quorvid-check: tree/locked: Permission denied\n"
+                                 "quorvid-check: -: not written\n"));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(::chmod(path("tree/locked").constData(), 0700), 0);
 #endif
 }
 

@@ -1,10 +1,10 @@
-#include "platform/PathText.h"
-#include "platform/StatusCodes.h"
 #include "app/AboutDlg.h"
 #include "app/FileDrop.h"
 #include "fingerprints/Fingerprints.h"
 #include "grid/CellStore.h"
 #include "grid/TSortGrid.h"
+#include "platform/PathText.h"
+#include "platform/StatusCodes.h"
 #include "support/Contrast.h"
 #include "support/DarkTheme.h"
 #include "support/GridEditor.h"
@@ -1199,17 +1199,24 @@ void TestMainWindow::fileUris_data()
     QTest::addColumn<QByteArray>("uri");
     QTest::addColumn<std::optional<QByteArray>>("path");
     const std::optional<QByteArray> none;
-    const auto posix = [](const char *name) -> QTestData & { return QTest::addRow("POSIX: %s", name) << PathStyle::Posix; };
-    const auto windows = [](const char *name) -> QTestData & { return QTest::addRow("Windows: %s", name) << PathStyle::Windows; };
-    posix("empty host") << QByteArray("file:///tmp/a.txt") << std::optional<QByteArray>("/tmp/a.txt");
-    posix("localhost") << QByteArray("file://localhost/tmp/a") << std::optional<QByteArray>("/tmp/a");
+    const auto posix = [](const char *name) -> QTestData & {
+        return QTest::addRow("POSIX: %s", name) << PathStyle::Posix;
+    };
+    const auto windows = [](const char *name) -> QTestData & {
+        return QTest::addRow("Windows: %s", name) << PathStyle::Windows;
+    };
+    posix("empty host") << QByteArray("file:///tmp/a.txt")
+                        << std::optional<QByteArray>("/tmp/a.txt");
+    posix("localhost") << QByteArray("file://localhost/tmp/a")
+                       << std::optional<QByteArray>("/tmp/a");
     posix("no authority") << QByteArray("file:/tmp/a") << std::optional<QByteArray>("/tmp/a");
     posix("scheme in capitals") << QByteArray("FILE:///a") << std::optional<QByteArray>("/a");
     posix("escapes decoded to bytes") << QByteArray("file:///t/a%20b%23%25%FF%0A.txt")
-                                       << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
-    posix("plus stays a plus") << QByteArray("file:///t/a+b") << std::optional<QByteArray>("/t/a+b");
-    posix("a drive is a folder name") << QByteArray("file:///C:/data/a.txt")
-                                       << std::optional<QByteArray>("/C:/data/a.txt");
+                                      << std::optional<QByteArray>("/t/a b#%\xff\n.txt");
+    posix("plus stays a plus") << QByteArray("file:///t/a+b")
+                               << std::optional<QByteArray>("/t/a+b");
+    posix("a drive is a folder name")
+        << QByteArray("file:///C:/data/a.txt") << std::optional<QByteArray>("/C:/data/a.txt");
     posix("another host") << QByteArray("file://far.example/tmp/a") << none;
     posix("a web address") << QByteArray("https://www.kelmaris.example/a.fpt") << none;
     posix("a zero byte") << QByteArray("file:///t/a%00b") << none;
@@ -1219,18 +1226,19 @@ void TestMainWindow::fileUris_data()
 
     // As Explorer's drops reach Qt on Windows.
     windows("a drive") << QByteArray("file:///C:/data/a.txt")
-                        << std::optional<QByteArray>("C:\\data\\a.txt");
-    windows("localhost, lower-case drive") << QByteArray("file://localhost/d:/x/y")
-                                            << std::optional<QByteArray>("d:\\x\\y");
+                       << std::optional<QByteArray>("C:\\data\\a.txt");
+    windows("localhost, lower-case drive")
+        << QByteArray("file://localhost/d:/x/y") << std::optional<QByteArray>("d:\\x\\y");
     windows("no authority") << QByteArray("file:/C:/a") << std::optional<QByteArray>("C:\\a");
-    windows("the older bar after the drive") << QByteArray("file:///C|/a")
-                                              << std::optional<QByteArray>("C:\\a");
-    windows("escapes decoded to UTF-8") << QByteArray("file:///C:/J%C3%BCrgen/%D1%84%20a%23.txt")
-                                         << std::optional<QByteArray>("C:\\J\xc3\xbcrgen\\\xd1\x84 a#.txt");
+    windows("the older bar after the drive")
+        << QByteArray("file:///C|/a") << std::optional<QByteArray>("C:\\a");
+    windows("escapes decoded to UTF-8")
+        << QByteArray("file:///C:/J%C3%BCrgen/%D1%84%20a%23.txt")
+        << std::optional<QByteArray>("C:\\J\xc3\xbcrgen\\\xd1\x84 a#.txt");
     windows("a share") << QByteArray("file://server/share/dir/a.txt")
-                        << std::optional<QByteArray>("\\\\server\\share\\dir\\a.txt");
+                       << std::optional<QByteArray>("\\\\server\\share\\dir\\a.txt");
     windows("a share, four slashes") << QByteArray("file:////server/share/a.txt")
-                                      << std::optional<QByteArray>("\\\\server\\share\\a.txt");
+                                     << std::optional<QByteArray>("\\\\server\\share\\a.txt");
     windows("a share without a file") << QByteArray("file://server/share") << none;
     windows("no drive") << QByteArray("file:///data/a.txt") << none;
     windows("a drive of two letters") << QByteArray("file:///CD:/a") << none;
@@ -1338,7 +1346,8 @@ void TestMainWindow::filesDroppedFromExplorer()
 #else
     QTemporaryDir dir;
     const QString one = QDir::toNativeSeparators(dir.filePath(QStringLiteral("one.txt")));
-    const QString other = QDir::toNativeSeparators(dir.filePath(QStringLiteral("J\u00fcrgen \u0444 #1.txt")));
+    const QString other =
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("J\u00fcrgen \u0444 #1.txt")));
     for (const QString &name : {one, other}) {
         QFile file(name); // by its wide name: "\u0444" is outside the ANSI code page
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1") == 1);
@@ -1349,7 +1358,8 @@ void TestMainWindow::filesDroppedFromExplorer()
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(other)});
     QVERIFY(data.data(QStringLiteral("text/uri-list")).startsWith("file:///"));
-    const DropAnswer answer = dropOn(*m_window, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    const DropAnswer answer =
+        dropOn(*m_window, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 
     QVERIFY(answer.dropAccepted);
     QCOMPARE(answer.dropAction, Qt::CopyAction);

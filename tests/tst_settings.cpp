@@ -666,12 +666,13 @@ void TestSettings::startupFileThatCannotBeRead()
         QCOMPARE(filter, QString());
         QCOMPARE(storedSound(), QByteArray("0\0", 2));
     }
-    // A FIFO or device read as a file would hang or run for minutes; a second is the bound of an
-    // optimised build, and the sanitizers' builds on a busy machine get ten.
+    // A FIFO or device read as a file would hang or run for minutes; five seconds is the bound of
+    // an optimised build on a busy machine (one start took 1.2 s at a load of 66), and the
+    // sanitizers' builds get ten.
 #if defined(__SANITIZE_ADDRESS__)
     const qint64 bound = 10000;
 #else
-    const qint64 bound = 1000;
+    const qint64 bound = 5000;
 #endif
     QVERIFY2(elapsed < bound, qPrintable(QString::number(elapsed)));
 #endif

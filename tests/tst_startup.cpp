@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -92,7 +93,20 @@ struct ShownBox
     bool transientForOwner = false;
     bool staysOnTop = false;
     bool focused = false;
+    bool readAsAlert = false; // a screen reader reads it as an alert, its text among its labels
 };
+
+bool readAsAlertWith(QMessageBox *box, const QString &text)
+{
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+    if (!read || read->role() != QAccessible::AlertMessage)
+        return false;
+    for (int i = 0; i < read->childCount(); ++i)
+        if (QAccessibleInterface *child = read->child(i))
+            if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == text)
+                return true;
+    return false;
+}
 
 // Runs show, which opens a real error box; a timer looks at the box from inside its event loop,
 // once it has the focus (or after a second without), and answers it.
@@ -118,6 +132,7 @@ template <typename Show> ShownBox watchErrorBox(Show &&show)
         seen.transientForOwner =
             owner && box->windowHandle()->transientParent() == owner->windowHandle();
         seen.staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        seen.readAsAlert = readAsAlertWith(box, seen.text);
         probe.stop();
         box->button(QMessageBox::Ok)->click();
     });
@@ -269,6 +284,7 @@ void TestStartup::startupErrorBoxAboveSplashWithFocus()
     // The splash stays on top of other windows; so does its box, which came later.
     QVERIFY(atStart.staysOnTop);
     QVERIFY(atStart.focused);
+    QVERIFY(atStart.readAsAlert);
     QVERIFY(!anySplash());
 
     TMainDialog *window = program->MainDialog();
@@ -280,6 +296,7 @@ void TestStartup::startupErrorBoxAboveSplashWithFocus()
     QVERIFY(later.transientForOwner);
     QVERIFY(!later.staysOnTop);
     QVERIFY(later.focused);
+    QVERIFY(later.readAsAlert);
 }
 
 void TestStartup::commandLine_data()

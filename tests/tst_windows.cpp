@@ -1,24 +1,30 @@
 // What only the Windows build meets: backslash and drive paths, the read-only attribute, hard
-// links, names outside the ANSI code page, list names in the ANSI code page, file identity, and
-// the real registry.
+// links, names outside the ANSI code page, list names in the ANSI code page, file identity, the
+// real registry, paths past MAX_PATH, and the programs' manifests.
+// The window first: windows.h's macros would take the names of the shell's constants.
+#include "support/WindowFixture.h"
+
 #include "files/TextFileWriter.h"
+#include "grid/CellStore.h"
+#include "listfile/ListFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
+#include "platform/WinText_win.h"
 #include "fingerprints/Fingerprints.h"
-#include "grid/CellStore.h"
 #include "listfile/ListCommands.h"
-#include "listfile/ListFile.h"
 #include "rows/ListRows.h"
 #include "settings/SettingsStore.h"
 #include "support/TestFiles.h"
 #include "platform/Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <windows.h>
 
@@ -65,6 +71,11 @@ private slots:
     void fileIdentity();
     void registryStoresSound();
     void numberSoundIsRefused();
+    void longPathsInExtendedForm_data();
+    void longPathsInExtendedForm();
+    void longPathThroughCheckAndWindow();
+    void programsCarryTheirManifest_data();
+    void programsCarryTheirManifest();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -93,7 +104,8 @@ void TestWindows::folderEndsAtEverySeparator_data()
     QTest::addRow("slashes") << QByteArray("D:/copy/week.fpt") << QByteArray("D:/copy/");
     QTest::addRow("both, the last counts") << QByteArray("a\\b/c\\d") << QByteArray("a\\b/c\\");
     QTest::addRow("drive without folder") << QByteArray("C:week.fpt") << QByteArray("C:");
-    QTest::addRow("share") << QByteArray("\\\\server\\share\\x") << QByteArray("\\\\server\\share\\");
+    QTest::addRow("share") << QByteArray("\\\\server\\share\\x")
+                           << QByteArray("\\\\server\\share\\");
     QTest::addRow("bare name") << QByteArray("week.fpt") << QByteArray();
     QTest::addRow("ends in a backslash") << QByteArray("C:\\data\\") << QByteArray("C:\\data\\");
 }
@@ -108,7 +120,8 @@ void TestWindows::folderEndsAtEverySeparator()
 void TestWindows::listThroughBackslashPath()
 {
     writeFile(path(QStringLiteral("report.doc")), "text");
-    const QByteArray list = pathFromText(QDir::toNativeSeparators(path(QStringLiteral("week.fpt"))));
+    const QByteArray list =
+        pathFromText(QDir::toNativeSeparators(path(QStringLiteral("week.fpt"))));
     ListRows rows;
     rows.append({}, "AA", "C:\\data\\sub\\report.doc");
     rows.append({}, "BB", "D:other.doc");
@@ -192,9 +205,9 @@ void TestWindows::namesOutsideAnsiCodePage()
 
     // Listed as UTF-8, and a list keeps the name whole.
     std::vector<FileSystem::FolderEntry> entries;
-    QCOMPARE(m_fs.listFolder(pathFromText(m_dir->path()), entries,
-                             FileSystem::EntryDetail::WithStatus),
-             0);
+    QCOMPARE(
+        m_fs.listFolder(pathFromText(m_dir->path()), entries, FileSystem::EntryDetail::WithStatus),
+        0);
     QCOMPARE(entries.size(), size_t(1));
     QCOMPARE(entries[0].name, name.toUtf8());
     QCOMPARE(entries[0].statusError, 0);
@@ -357,8 +370,9 @@ void TestWindows::registryStoresSound()
     char data[8] = {};
     DWORD type = 0;
     DWORD size = sizeof data;
-    QCOMPARE(::RegQueryValueExA(key, "Sound", nullptr, &type, reinterpret_cast<BYTE *>(data), &size),
-             LSTATUS(ERROR_SUCCESS));
+    QCOMPARE(
+        ::RegQueryValueExA(key, "Sound", nullptr, &type, reinterpret_cast<BYTE *>(data), &size),
+        LSTATUS(ERROR_SUCCESS));
     ::RegCloseKey(key);
     QCOMPARE(type, DWORD(REG_SZ));
     QCOMPARE(QByteArray(data, int(size)), QByteArray("1\0", 2));
@@ -386,5 +400,140 @@ void TestWindows::numberSoundIsRefused()
     QCOMPARE(errorOf([&] { store.LoadSound(); }), QStringLiteral("Invalid data type for 'Sound'"));
 }
 
-QTEST_GUILESS_MAIN(TestWindows)
+namespace {
+
+// A path of about 300 characters below root: folders of 10 characters each.
+QString deepBelow(const QString &root)
+{
+    QString path = root;
+    while (path.size() < 290)
+        path += QStringLiteral("/folder%1").arg(path.size() % 100, 2, 10, QLatin1Char('0'));
+    return path;
+}
+
+// Where the build puts a program of the project, seen from this test's folder.
+QString builtProgram(const QString &relative)
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
+                           relative);
+}
+
+} // namespace
+
+void TestWindows::longPathsInExtendedForm_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("wide");
+    QString names;
+    while (names.size() < 300)
+        names += QStringLiteral("folder789\\");
+    names += QStringLiteral("a.txt");
+    const QString shorter =
+        QString(names).replace(QStringLiteral("folder789\\a.txt"), QStringLiteral("a.txt"));
+    QString dotted =
+        QString(names).replace(QStringLiteral("folder789\\a.txt"), QStringLiteral(".\\a.txt"));
+    dotted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QTest::addRow("a short path stays") << "C:\\data\\a.txt"
+                                        << "C:\\data\\a.txt";
+    QTest::addRow("a short share stays") << "\\\\server\\share\\a.txt"
+                                         << "\\\\server\\share\\a.txt";
+    QTest::addRow("a long path on a drive") << "C:\\" + names << "\\\\?\\C:\\" + names;
+    QTest::addRow("a long path with slashes, . and ..")
+        << "C:/x/../" + dotted << "\\\\?\\C:\\" + shorter;
+    QTest::addRow("a long path on a share")
+        << "\\\\server\\share\\" + names << "\\\\?\\UNC\\server\\share\\" + names;
+    QTest::addRow("already extended") << "\\\\?\\C:\\" + names << "\\\\?\\C:\\" + names;
+}
+
+void TestWindows::longPathsInExtendedForm()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, wide);
+    QCOMPARE(QString::fromStdWString(widePath(pathFromText(path))), wide);
+}
+
+void TestWindows::longPathThroughCheckAndWindow()
+{
+    const QString folder = deepBelow(m_dir->path());
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir::toNativeSeparators(folder + QStringLiteral("/hello.txt"));
+    const QString list = QDir::toNativeSeparators(folder + QStringLiteral("/week.fpt"));
+    QVERIFY(file.size() > 300);
+    writeFile(pathFromText(file), "hello");
+
+    // quorvid-check writes the list there and verifies it.
+    QProcess check;
+    check.setProgram(builtProgram(QStringLiteral("check/quorvid-check.exe")));
+    check.setArguments({QStringLiteral("--create"), list, file});
+    check.start();
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(readFile(pathFromText(list)),
+             QByteArray("5D:41:40:2A:BC:4B:2A:76:B9:71:9D:91:10:17:C5:92+hello.txt\r\n"));
+    check.setArguments({list});
+    check.start();
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(check.exitCode(), 0);
+
+    // The window loads and verifies it.
+    WindowFixture fx;
+    const std::unique_ptr<TMainDialog> window = fx.makeWindow();
+    fx.chooser.answer({pathFromText(list)});
+    window->Load1Click();
+    window->VerifyFingerprints1Click();
+    QCOMPARE(window->Cells().Cells(FileNameColumn, 1), pathFromText(file));
+    QCOMPARE(window->Cells().Cells(StatusColumn, 1), QByteArray("OK"));
+    QVERIFY(fx.errorBox.shown.isEmpty());
+}
+
+void TestWindows::programsCarryTheirManifest_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addRow("Quorvid") << builtProgram(QStringLiteral("app/Quorvid.exe"));
+    QTest::addRow("quorvid-check") << builtProgram(QStringLiteral("check/quorvid-check.exe"));
+}
+
+void TestWindows::programsCarryTheirManifest()
+{
+    QFETCH(QString, program);
+    // The manifest as Windows reads it: resource 1 of the kind RT_MANIFEST.
+    const HMODULE module = ::LoadLibraryExW(
+        wide(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    QVERIFY2(module, qPrintable(program));
+    QByteArray manifest;
+    if (const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST))
+        if (const HGLOBAL loaded = ::LoadResource(module, found))
+            manifest = QByteArray(static_cast<const char *>(::LockResource(loaded)),
+                                  qsizetype(::SizeofResource(module, found)));
+    ::FreeLibrary(module);
+    QVERIFY2(!manifest.isEmpty(), "no manifest");
+
+    QMap<QString, QString> settings;
+    QString commonControls;
+    QString executionLevel;
+    QXmlStreamReader xml(manifest);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("assemblyIdentity") &&
+            attributes.value(QLatin1String("name")) ==
+                QLatin1String("Microsoft.Windows.Common-Controls"))
+            commonControls = attributes.value(QLatin1String("version")).toString();
+        else if (xml.name() == QLatin1String("requestedExecutionLevel"))
+            executionLevel = attributes.value(QLatin1String("level")).toString();
+        else if (xml.namespaceUri().startsWith(QLatin1String("http://schemas.microsoft.com/SMI/")))
+            settings[xml.name().toString()] = xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(settings.value(QStringLiteral("longPathAware")), QStringLiteral("true"));
+    QVERIFY2(
+        settings.value(QStringLiteral("dpiAwareness")).startsWith(QLatin1String("PerMonitorV2")),
+        qPrintable(settings.value(QStringLiteral("dpiAwareness"))));
+    QCOMPARE(settings.value(QStringLiteral("dpiAware")), QStringLiteral("true/pm"));
+    QCOMPARE(commonControls, QStringLiteral("6.0.0.0"));
+    QCOMPARE(executionLevel, QStringLiteral("asInvoker"));
+}
+
+QTEST_MAIN(TestWindows)
 #include "tst_windows.moc"

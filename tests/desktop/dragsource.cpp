@@ -3,6 +3,8 @@
 // file manager proposes it between folders of one disk), and prints what the target made of it.
 //
 //     dragsource files PATH...   drags the files as a list of URIs (with their paths as text)
+//     dragsource urls PATH...    drags the files as Qt's own URLs of them, which Qt hands to
+//                                Windows as Explorer's list of files (CF_HDROP)
 //     dragsource text TEXT       drags plain text
 //
 // Once shown it prints "ready X Y", the middle of its window on the screen; after the drop,
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
@@ -73,6 +76,16 @@ QMimeData *filesData(const QStringList &paths)
     return data;
 }
 
+QMimeData *urlsData(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 QMimeData *textData(const QStringList &texts)
 {
     auto *data = new QMimeData;
@@ -86,13 +99,16 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.size() < 2 || (arguments.first() != QLatin1String("files") &&
-                                 arguments.first() != QLatin1String("text"))) {
-        std::fprintf(stderr, "usage: dragsource files PATH... | dragsource text TEXT\n");
+    const QString mode = arguments.value(0);
+    QMimeData *(*make)(const QStringList &) = mode == QLatin1String("files") ? filesData
+                                              : mode == QLatin1String("urls")  ? urlsData
+                                              : mode == QLatin1String("text")  ? textData
+                                                                               : nullptr;
+    if (arguments.size() < 2 || !make) {
+        std::fprintf(stderr, "usage: dragsource files|urls PATH... | dragsource text TEXT\n");
         return 2;
     }
-    const bool files = arguments.takeFirst() == QLatin1String("files");
-    Source source(files ? filesData : textData, arguments);
+    Source source(make, arguments.mid(1));
     source.show();
     QTimer::singleShot(500, &source, [&source] {
         const QPoint middle = source.mapToGlobal(source.rect().center());

@@ -85,13 +85,13 @@ check_tree() {
     [[ -x $program && $kind == ELF*executable* ]] || fail "$what: the program is not an executable: $kind"
     local f
     for f in instruct.txt release.txt license.txt Quorvid.html; do
-        cmp -s "$src/dist/$f" "$root/lib/quorvid/$f" || fail "$what: lib/quorvid/$f differs from dist/$f or is missing"
+        cmp -s "$build/dist/$f" "$root/lib/quorvid/$f" || fail "$what: lib/quorvid/$f differs from the build's dist/$f or is missing"
     done
     # The settings file is a configuration file, which the program reads through a link in its
     # folder.
     [ "$(readlink "$root/lib/quorvid/Quorvid.dat")" = "$config/Quorvid.dat" ] \
         || fail "$what: lib/quorvid/Quorvid.dat is no link to $config/Quorvid.dat"
-    cmp -s "$src/dist/Quorvid.dat" "$treeConfig/Quorvid.dat" || fail "$what: $config/Quorvid.dat differs from dist/Quorvid.dat or is missing"
+    cmp -s "$build/dist/Quorvid.dat" "$treeConfig/Quorvid.dat" || fail "$what: $config/Quorvid.dat differs from the build's dist/Quorvid.dat or is missing"
 
     # The manual pages, compressed as Debian's policy wants them: one for each program on the
     # PATH.

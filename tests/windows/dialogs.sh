@@ -10,6 +10,8 @@ program=$(realpath "$1")
 wine=$(realpath "$2")
 pictures=${3:-}
 title="Quorvid 3.4"
+# shellcheck source=tests/windows/lib.sh
+source "$(dirname "$0")/lib.sh"
 for tool in xprop xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
@@ -57,25 +59,11 @@ done
 sleep 1
 picture window.png
 
-# Opens a dialog through a menu (menu key, then item key), as a user does. A key that comes
-# before the menu is up is lost: then the menu is closed and tried again.
+# Opens a dialog through a menu (menu key, then item key), as a user does, and looks at it.
 check() { # menu key, item key, title, picture, key that closes the dialog
-    local w= attempt
-    for attempt in 1 2 3 4 5; do
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        sleep 0.3
-        xdotool key "alt+$1"
-        sleep 0.5
-        xdotool key "$2"
-        for _ in $(seq 50); do
-            w=$(windowNamed "$3") && break
-            sleep 0.1
-        done
-        [[ -n $w ]] && break
-        xdotool key Escape Escape
-        sleep 0.5
-    done
-    [[ -n $w ]] || fail "no dialog came for alt+$1 $2 ($3)"
+    local w
+    w=$(openDialog "$main" "$1" "$2" "$3") || fail "no dialog came for alt+$1 $2 ($3)"
+    w=$(printf '0x%x' "$w") # as xprop writes window ids
     [[ $(ownerOf "$w") == "$main" ]] || fail "\"$3\" is not owned by the main window"
     xdotool windowactivate "$main" 2>/dev/null || true
     sleep 1

@@ -17,6 +17,8 @@ setup=$(realpath "$1")
 stage=$(realpath "$2")
 pictures=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/windows/lib.sh
+source "$here/lib.sh"
 export WINEPREFIX HOME
 WINEPREFIX=$(mktemp -d)
 # Wine links the user's Documents to the home folder: a home of the test's own.
@@ -59,6 +61,8 @@ while IFS= read -r file; do
     [ -f "$folder/$file" ] || fail "$file is not in the program folder"
 done < <(installed)
 [ -f "$folder/Uninstall.exe" ] || fail "no uninstaller"
+grep -q regedit "$folder/instruct.txt" && ! grep -q '~/.config' "$folder/instruct.txt" ||
+    fail "the installed instructions are not the ones for Windows"
 link=$(python3 "$here/shelllink.py" "$menu/Quorvid.lnk") || fail "no Start-menu entry"
 grep -qx 'target=C:\\Tools\\Quorvid\\Quorvid.exe' <<<"$link" || fail "the entry starts: $link"
 grep -qx 'workdir=%USERPROFILE%\\Documents' <<<"$link" || fail "the entry's working folder: $link"
@@ -78,43 +82,6 @@ say "installed into C:\\Tools\\Quorvid: $(installed | wc -l) files, the Start-me
 if [ -n "${DISPLAY:-}" ]; then
     for tool in xdotool xprop; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
     [ -z "$pictures" ] || mkdir -p "$pictures"
-    # The main window as the window manager has it, once it is up and the splash is gone.
-    mainWindow() {
-        local w
-        for _ in $(seq 600); do
-            w=$(xdotool search --onlyvisible --name '^Quorvid 3.4$' 2>/dev/null | head -1) || true
-            if [ -n "$w" ] && ! xdotool search --onlyvisible --name '^Quorvid$' >/dev/null 2>&1; then
-                echo "$w"
-                return 0
-            fi
-            sleep 0.1
-        done
-        return 1
-    }
-    # Save As from the menu bar, the proposed name replaced by name when one is given.
-    saveAs() { # window, [name]
-        local dialog=
-        for _ in 1 2 3 4 5; do
-            xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-            sleep 0.3
-            xdotool key alt+f
-            sleep 0.5
-            xdotool key a
-            for _ in $(seq 50); do
-                dialog=$(xdotool search --onlyvisible --name '^Save List As$' 2>/dev/null | head -1) && break
-                sleep 0.1
-            done
-            [ -n "$dialog" ] && break
-            xdotool key Escape Escape
-        done
-        [ -n "$dialog" ] || fail "Save As did not open"
-        sleep 1
-        if [ -n "${2:-}" ]; then
-            xdotool key End shift+Home
-            xdotool type --delay 20 "$2"
-        fi
-        xdotool key Return
-    }
     closeProgram() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true; xdotool key alt+F4; wineserver --wait || true; }
 
     # From the Start menu: Save As proposes default.fpt in the user's Documents.
