@@ -125,15 +125,19 @@ void stableSort(std::vector<KeyedRow>::iterator first, std::vector<KeyedRow>::it
     }
 }
 
-// The column's cells case-folded, one after another in one buffer. The steps below read it
-// through plain pointers, which the compiler keeps in registers.
+// The column's cells case-folded, one after another in one buffer: key(i) is row i's.
 struct FoldedKeys
 {
     std::string bytes;
-    std::vector<size_t> starts; // row i's key is bytes [starts[i], starts[i + 1])
+    std::vector<size_t> starts; // row i's key is [starts[i], starts[i + 1])
     bool ascii = true;          // every cell was ASCII
 
     size_t count() const { return starts.size() - 1; }
+    size_t length(size_t i) const { return starts[i + 1] - starts[i]; }
+    QByteArrayView key(size_t i) const
+    {
+        return QByteArrayView(bytes.data() + starts[i], qsizetype(length(i)));
+    }
 };
 
 // The one pass over the rows themselves: they lie all over the heap, and at a million rows
@@ -143,24 +147,23 @@ FoldedKeys foldedKeys(const SortColumn &column)
 {
     constexpr size_t Ahead = 16;
     const size_t count = column.size();
+    FoldedKeys keys;
     // Sized from a sample of the column, so that a million keys are not copied as it grows.
     const size_t step = std::max<size_t>(1, count / 64);
     size_t sampled = 0;
     size_t sampledBytes = 0;
     for (size_t i = 0; i < count; i += step, ++sampled)
         sampledBytes += size_t(column.cell(i).size());
-    std::string bytes;
-    bytes.reserve(sampledBytes * count / sampled + count / 16 + 64);
-    std::vector<size_t> starts(count + 1);
-    bool ascii = true;
+    keys.bytes.reserve(sampledBytes * count / sampled + count / 16 + 64);
+    keys.starts.resize(count + 1);
     for (size_t i = 0; i < count; ++i) {
         if (i + Ahead < count)
             column.prefetch(i + Ahead);
-        starts[i] = bytes.size();
-        ascii = appendFolded(bytes, column.cell(i)) && ascii;
+        keys.starts[i] = keys.bytes.size();
+        keys.ascii = appendFolded(keys.bytes, column.cell(i)) && keys.ascii;
     }
-    starts[count] = bytes.size();
-    return {std::move(bytes), std::move(starts), ascii};
+    keys.starts[count] = keys.bytes.size();
+    return keys;
 }
 
 // Every key read as a number, else every one as a date and time, else every one as a time, each
@@ -171,15 +174,12 @@ std::optional<std::vector<KeyedRow>> valueKeys(const FoldedKeys &keys)
     if (!keys.ascii)
         return std::nullopt;
     const size_t count = keys.count();
-    const char *const bytes = keys.bytes.data();
-    const size_t *const starts = keys.starts.data();
     std::vector<KeyedRow> keyed;
     const auto keyAll = [&](auto read) {
         keyed.clear();
         keyed.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            const auto value =
-                read(QByteArrayView(bytes + starts[i], qsizetype(starts[i + 1] - starts[i])));
+            const auto value = read(keys.key(i));
             if (!value)
                 return false;
             keyed.push_back({orderedBits(*value), quint32(i), 0});
@@ -200,13 +200,11 @@ std::optional<std::vector<KeyedRow>> valueKeys(const FoldedKeys &keys)
 // The length of the prefix that every key shares (a common folder, say): it decides nothing.
 size_t commonPrefix(const FoldedKeys &keys)
 {
-    const char *const first = keys.bytes.data();
-    const size_t *const starts = keys.starts.data();
-    const size_t count = keys.count();
-    size_t common = starts[1] - starts[0];
-    for (size_t i = 1; i < count && common > 0; ++i) {
-        const size_t length = std::min(common, starts[i + 1] - starts[i]);
-        common = size_t(std::mismatch(first, first + length, first + starts[i]).first - first);
+    size_t common = keys.length(0);
+    for (size_t i = 1; i < keys.count() && common > 0; ++i) {
+        const size_t length = std::min(common, keys.length(i));
+        const char *const first = keys.bytes.data();
+        common = size_t(std::mismatch(first, first + length, first + keys.starts[i]).first - first);
     }
     return common;
 }
@@ -215,12 +213,10 @@ size_t commonPrefix(const FoldedKeys &keys)
 // the radix sort orders the heads, and its length.
 std::vector<KeyedRow> headKeys(const FoldedKeys &keys, size_t common)
 {
-    const char *const bytes = keys.bytes.data();
-    const size_t *const starts = keys.starts.data();
     std::vector<KeyedRow> texts(keys.count());
     for (size_t i = 0; i < texts.size(); ++i) {
-        const char *rest = bytes + starts[i] + common;
-        const auto length = quint32(starts[i + 1] - starts[i] - common);
+        const char *rest = keys.bytes.data() + keys.starts[i] + common;
+        const auto length = quint32(keys.length(i) - common);
         std::array<unsigned char, 8> head{};
         std::memcpy(head.data(), rest, std::min<size_t>(length, head.size()));
         quint64 value = 0;
