@@ -161,6 +161,16 @@ void CheckRows::readFirst(size_t l)
         m_kept -= qsizetype(list.kept.size());
         list = List();
     };
+    // A list read in full: its rows count, and a list without any is named.
+    auto counted = [&](const QByteArray &withoutRows) {
+        m_read.rows += list.rows;
+        m_read.bytes += list.bytes;
+        if (list.rows == 0) {
+            message(path, withoutRows);
+            m_read.listWithoutRows = true;
+        }
+        m_read.withRows[l] = list.rows > 0;
+    };
 
     if (m_options.md5sum) {
         // The lines not in the format are named once the list is read: a list that cannot be
@@ -191,13 +201,7 @@ void CheckRows::readFirst(size_t l)
                                   " is not a line of md5sum's format");
             ++m_read.notChecked;
         }
-        m_read.rows += list.rows;
-        m_read.bytes += list.bytes;
-        if (list.rows == 0) {
-            message(path, QByteArrayLiteral("no properly formatted MD5 checksum lines found"));
-            m_read.listWithoutRows = true;
-        }
-        m_read.withRows[l] = list.rows > 0;
+        counted(QByteArrayLiteral("no properly formatted MD5 checksum lines found"));
         return;
     }
 
@@ -243,13 +247,7 @@ void CheckRows::readFirst(size_t l)
                 list.bytes += fileSizeOf(row.shown);
         }
     }
-    m_read.rows += list.rows;
-    m_read.bytes += list.bytes;
-    if (list.rows == 0) {
-        message(path, QByteArrayLiteral("the list holds no rows"));
-        m_read.listWithoutRows = true;
-    }
-    m_read.withRows[l] = list.rows > 0;
+    counted(QByteArrayLiteral("the list holds no rows"));
 }
 
 bool CheckRows::next(std::vector<CheckRow> &rows, qsizetype most)

@@ -30,8 +30,6 @@ constexpr qsizetype SmallFilesPerThread = 2500;
 // The paths whose sizes tell the files' average.
 constexpr qsizetype SizeSamples = 16;
 
-// Up to this many files for each thread asked for, every file gets a thread of its own.
-constexpr qsizetype FewFilesPerThread = 2;
 // Runs a thread takes at most, so that threads finish together although files differ in size.
 constexpr qsizetype RunsPerThread = 4;
 
@@ -278,12 +276,7 @@ void digestInOrder(const std::vector<QByteArray> &paths, const ResultDone &done,
     const qsizetype count = qsizetype(paths.size());
     const int threads =
         options.threadsRequired ? options.threads : threadsForWork(paths, options.threads);
-    FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
-    // A few files take a thread each, more threads than asked for when the count was not the
-    // user's: one large file is one chain of steps that no lane or thread can share, so with
-    // every file in flight at once the run takes as long as its longest file, not two of them.
-    if (!options.threadsRequired && count > 1 && count <= FewFilesPerThread * options.threads)
-        runs = {1, int(std::min<qsizetype>(count, MaxThreads))};
+    const FileRuns runs = fileRuns(count, threads, vectorWidthOf(MD5Batch(options.engine).kernel()));
     // One thread and no one to call while waiting: the calling thread does the work itself, which
     // saves a thread switch for every file where the two share a processor.
     if (runs.threads == 1 && !options.waiting) {
