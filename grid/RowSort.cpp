@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 
 namespace {
@@ -124,91 +125,98 @@ void stableSort(std::vector<KeyedRow>::iterator first, std::vector<KeyedRow>::it
     }
 }
 
-std::vector<quint32> rowsOf(const std::vector<KeyedRow> &keyed)
+// The column's cells case-folded, one after another in one buffer: key(i) is row i's.
+struct FoldedKeys
 {
-    std::vector<quint32> rows(keyed.size());
-    std::transform(keyed.begin(), keyed.end(), rows.begin(),
-                   [](const KeyedRow &k) { return k.row; });
-    return rows;
-}
+    std::string bytes;
+    std::vector<size_t> starts; // row i's key is [starts[i], starts[i + 1])
+    bool ascii = true;          // every cell was ASCII
 
-} // namespace
-
-std::vector<quint32> sortedOrder(const SortColumn &column, Qt::SortOrder order)
-{
-    const size_t count = column.size();
-    if (count < 2) { // nothing to sort, and no sample to size the keys from
-        std::vector<quint32> rows(count);
-        std::iota(rows.begin(), rows.end(), 0u);
-        return rows;
+    size_t count() const { return starts.size() - 1; }
+    size_t length(size_t i) const { return starts[i + 1] - starts[i]; }
+    QByteArrayView key(size_t i) const
+    {
+        return QByteArrayView(bytes.data() + starts[i], qsizetype(length(i)));
     }
+};
 
-    // The one pass over the rows themselves: they lie all over the heap, and at a million rows
-    // nearly every one is a cache miss, so the pass asks for the rows a little ahead of the one
-    // it reads. Every later pass reads the keys, which lie in order in one buffer.
+// The one pass over the rows themselves: they lie all over the heap, and at a million rows
+// nearly every one is a cache miss, so the pass asks for the rows a little ahead of the one it
+// reads. Every later pass reads the keys, which lie in order in one buffer.
+FoldedKeys foldedKeys(const SortColumn &column)
+{
     constexpr size_t Ahead = 16;
-    std::string keys;
+    const size_t count = column.size();
+    FoldedKeys keys;
     // Sized from a sample of the column, so that a million keys are not copied as it grows.
     const size_t step = std::max<size_t>(1, count / 64);
     size_t sampled = 0;
     size_t sampledBytes = 0;
     for (size_t i = 0; i < count; i += step, ++sampled)
         sampledBytes += size_t(column.cell(i).size());
-    keys.reserve(sampledBytes * count / sampled + count / 16 + 64);
-    std::vector<size_t> starts(count + 1);
-    bool ascii = true;
+    keys.bytes.reserve(sampledBytes * count / sampled + count / 16 + 64);
+    keys.starts.resize(count + 1);
     for (size_t i = 0; i < count; ++i) {
         if (i + Ahead < count)
             column.prefetch(i + Ahead);
-        starts[i] = keys.size();
-        ascii = appendFolded(keys, column.cell(i)) && ascii;
+        keys.starts[i] = keys.bytes.size();
+        keys.ascii = appendFolded(keys.bytes, column.cell(i)) && keys.ascii;
     }
-    starts[count] = keys.size();
-    const auto key = [&](size_t i) {
-        return QByteArrayView(keys.data() + starts[i], qsizetype(starts[i + 1] - starts[i]));
-    };
+    keys.starts[count] = keys.bytes.size();
+    return keys;
+}
 
-    // Numbers, dates and times are ASCII, and their readers take either case, so they can read
-    // the folded keys.
-    if (ascii) {
-        std::vector<KeyedRow> keyed;
-        const auto keyAll = [&](auto read) {
-            keyed.clear();
-            keyed.reserve(count);
-            for (size_t i = 0; i < count; ++i) {
-                const auto value = read(key(i));
-                if (!value)
-                    return false;
-                keyed.push_back({orderedBits(*value), quint32(i), 0});
-            }
-            return true;
-        };
-        const auto readDateTimeKey = [](QByteArrayView c) { return readDateTime(c); };
-        const auto readTimeKey = [](QByteArrayView c) -> std::optional<qint64> {
-            if (const auto t = readTime(c))
-                return *t;
-            return {};
-        };
-        if (keyAll(readNumber) || keyAll(readDateTimeKey) || keyAll(readTimeKey)) {
-            radixSort(keyed, order);
-            return rowsOf(keyed);
+// Every key read as a number, else every one as a date and time, else every one as a time, each
+// mapped to an integer of the same order; nothing when no kind reads every key. Numbers, dates and
+// times are ASCII, and their readers take either case, so they can read the folded keys.
+std::optional<std::vector<KeyedRow>> valueKeys(const FoldedKeys &keys)
+{
+    if (!keys.ascii)
+        return std::nullopt;
+    const size_t count = keys.count();
+    std::vector<KeyedRow> keyed;
+    const auto keyAll = [&](auto read) {
+        keyed.clear();
+        keyed.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const auto value = read(keys.key(i));
+            if (!value)
+                return false;
+            keyed.push_back({orderedBits(*value), quint32(i), 0});
         }
-    }
+        return true;
+    };
+    const auto readDateTimeKey = [](QByteArrayView c) { return readDateTime(c); };
+    const auto readTimeKey = [](QByteArrayView c) -> std::optional<qint64> {
+        if (const auto t = readTime(c))
+            return *t;
+        return {};
+    };
+    if (keyAll(readNumber) || keyAll(readDateTimeKey) || keyAll(readTimeKey))
+        return keyed;
+    return std::nullopt;
+}
 
-    // A prefix that every key shares (a common folder, say) decides nothing; skip it so that the
-    // eight-byte heads differ.
-    size_t common = starts[1] - starts[0];
-    for (size_t i = 1; i < count && common > 0; ++i) {
-        const size_t length = std::min(common, starts[i + 1] - starts[i]);
-        common =
-            size_t(std::mismatch(keys.data(), keys.data() + length, keys.data() + starts[i]).first -
-                   keys.data());
+// The length of the prefix that every key shares (a common folder, say): it decides nothing.
+size_t commonPrefix(const FoldedKeys &keys)
+{
+    size_t common = keys.length(0);
+    for (size_t i = 1; i < keys.count() && common > 0; ++i) {
+        const size_t length = std::min(common, keys.length(i));
+        const char *const first = keys.bytes.data();
+        common = size_t(std::mismatch(first, first + length, first + keys.starts[i]).first - first);
     }
+    return common;
+}
 
-    std::vector<KeyedRow> texts(count);
-    for (size_t i = 0; i < count; ++i) {
-        const char *rest = keys.data() + starts[i] + common;
-        const auto length = quint32(starts[i + 1] - starts[i] - common);
+// Each text key past the common prefix: its first eight bytes as a big-endian number, so that
+// the radix sort orders the heads, and its length.
+std::vector<KeyedRow> headKeys(const FoldedKeys &keys, size_t common)
+{
+    std::vector<KeyedRow> texts(keys.count());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const char *rest = keys.bytes.data() + keys.starts[i] + common;
+        const auto length = quint32(keys.length(i) - common);
         std::array<unsigned char, 8> head{};
         std::memcpy(head.data(), rest, std::min<size_t>(length, head.size()));
         quint64 value = 0;
@@ -216,11 +224,17 @@ std::vector<quint32> sortedOrder(const SortColumn &column, Qt::SortOrder order)
             value = value << 8 | byte;
         texts[i] = {value, quint32(i), length};
     }
-    radixSort(texts, order);
+    return texts;
+}
 
-    // Equal heads: the first min(8, length) bytes are equal, and so are the zeros that pad a short
-    // head. The rest of the text and then the length decide.
-    const char *const base = keys.data() + common;
+// Rows sorted by their heads, each run of equal heads put in order by the rest of the text and
+// then the length. Equal heads: the first min(8, length) bytes are equal, and so are the zeros
+// that pad a short head.
+void sortEqualHeads(std::vector<KeyedRow> &texts, const FoldedKeys &keys, size_t common,
+                    Qt::SortOrder order)
+{
+    const char *const base = keys.bytes.data() + common;
+    const std::vector<size_t> &starts = keys.starts;
     const auto tailLess = [base, &starts](const KeyedRow &a, const KeyedRow &b) {
         if (a.length > 8 && b.length > 8) {
             const int c = std::memcmp(base + starts[a.row] + 8, base + starts[b.row] + 8,
@@ -239,5 +253,33 @@ std::vector<quint32> sortedOrder(const SortColumn &column, Qt::SortOrder order)
             stableSort(first, last, order, tailLess);
         first = last;
     }
+}
+
+std::vector<quint32> rowsOf(const std::vector<KeyedRow> &keyed)
+{
+    std::vector<quint32> rows(keyed.size());
+    std::transform(keyed.begin(), keyed.end(), rows.begin(),
+                   [](const KeyedRow &k) { return k.row; });
+    return rows;
+}
+
+} // namespace
+
+std::vector<quint32> sortedOrder(const SortColumn &column, Qt::SortOrder order)
+{
+    if (column.size() < 2) { // nothing to sort, and no sample to size the keys from
+        std::vector<quint32> rows(column.size());
+        std::iota(rows.begin(), rows.end(), 0u);
+        return rows;
+    }
+    const FoldedKeys keys = foldedKeys(column);
+    if (std::optional<std::vector<KeyedRow>> values = valueKeys(keys)) {
+        radixSort(*values, order);
+        return rowsOf(*values);
+    }
+    const size_t common = commonPrefix(keys);
+    std::vector<KeyedRow> texts = headKeys(keys, common);
+    radixSort(texts, order);
+    sortEqualHeads(texts, keys, common, order);
     return rowsOf(texts);
 }
